@@ -1,0 +1,65 @@
+// The console facade: the free procedures through which the rest of the
+// magazine draws and reads keys, over the one output device and the one input
+// device that the entry creates. It also holds the pipe colour code writer and
+// the two-letter screen codes, the terminal geometry read at start-up, one shared
+// saved screen and the pause prompt.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/input_device.h"
+#include "console/output_device.h"
+#include "util/short_string.h"
+
+extern TOutput* ConOut;
+extern TInput* ConIn;
+extern std::uint8_t WindowHigh;
+extern std::uint8_t WindowLow;
+extern std::uint8_t TermRows;
+extern std::uint8_t TermCols;
+extern TConsoleImageRec SavedScreen;
+extern ShortStr PausePrompt;
+
+// Reads the terminal size of `fd` (80x25 when it is not a terminal or reports 0)
+// and sets the geometry, the saved screen and the pause prompt.
+void InitConsole(int fd = 1);
+
+// The wait behind SleepMs; tests replace it to count pauses without sleeping.
+extern void (*SleepHook)(unsigned milliseconds);
+
+void ClearConsole();
+void NewLine();
+void WriteText(std::string_view text);
+void WriteLineText(const ShortStr& text);
+void WriteAt(int x, int y, std::uint8_t attr, const ShortStr& text);
+// The pipe-code writer: colour codes and screen codes, attribute and cursor put back.
+void WriteCodedAt(int x, int y, std::uint8_t attr, const ShortStr& text);
+// The plain coded writer: at the cursor, colour codes only, nothing put back.
+void WriteCoded(const ShortStr& text);
+bool RunScreenCode(const ShortStr& code);
+// The attribute that colour code `n` (0-255) gives from attribute `attr`.
+std::uint8_t PipeColourAttr(std::uint8_t attr, int n);
+void MoveTo(int x, int y);
+void MoveToColumn(int x);
+void MoveToRow(int y);
+std::uint8_t CursorColumn();
+std::uint8_t CursorRow();
+char CellChar(int x, int y);
+std::uint8_t CellAttr(int x, int y);
+void SetAttribute(std::uint8_t attr);
+std::uint8_t CurrentAttribute();
+void SetForeground(std::uint8_t colour);
+void SetBackground(std::uint8_t colour);
+void BrightForeground();
+void ClearLineTail();
+TConsoleImageRec SaveScreen();
+void SaveScreen(TConsoleImageRec& image);
+void RestoreScreen(const TConsoleImageRec& image);
+ShortStr AttrEscape(std::uint8_t attr);
+void WriteRaw(std::string_view bytes);
+void FlushConsole();
+bool KeyReady();
+std::uint8_t GetKey();
+void SleepMs(std::uint16_t milliseconds);
+void ResetTerminal();

@@ -1,0 +1,29 @@
+// Where the scratch files of a run live, and their removal on every way out.
+// Normally they go next to the executable; when that folder cannot be written,
+// or another copy of the magazine already runs from it, they go to a private
+// folder (mode 0700) made for this run under the system's temporary folder.
+// Every file written is noted, so that one call, safe inside a signal handler,
+// removes what is left.
+#pragma once
+
+#include "util/short_string.h"
+
+// Chooses the scratch folder; called once after ProgramDir is set.
+void ChooseScratchFolder();
+// The folder of the scratch files, ending in "/".
+const ShortStr& ScratchDir();
+// ScratchDir() + name.
+ShortStr ScratchPath(const ShortStr& name);
+// The path of a scratch file that belongs in the current folder ("tmp.ans"):
+// the bare name, or the private folder's path when the current folder cannot be
+// written.
+ShortStr CurrentFolderScratchPath(const ShortStr& name);
+
+// Creates (or truncates) a scratch file without following a symbolic link at its
+// name and notes it for removal; answers the descriptor, or -1 with errno set.
+int CreateScratchFile(const ShortStr& path);
+// Deletes a scratch file (a missing one is no error) and forgets it.
+void RemoveScratchFile(const ShortStr& path);
+// Deletes every noted file that is still there and the private folder, if any.
+// Async-signal-safe: uses only unlink and rmdir on prepared paths.
+void RemoveAllScratchFiles();
