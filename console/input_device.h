@@ -35,7 +35,6 @@ class TInputLinux {
   void PushInput(std::string_view bytes);
 
  private:
-  void DecodeAfterEscape();
   bool HandleSequenceByte(int& state, std::uint8_t byte);
 
   std::uint8_t ByteRing[256] = {};
@@ -45,7 +44,8 @@ class TInputLinux {
   std::uint8_t KeyRing[20] = {};
   std::int32_t KeyIn = 0;
   std::int32_t KeyOut = 0;
-  // Parameters of a CSI sequence with a ";" (modified cursor keys, cursor reports).
+  // The modifier of a cursor key (ESC [ 1 ; m X), or the key of a sequence whose
+  // closing byte is still to come.
   std::int32_t csi_number_ = 0;
 };
 

@@ -14,8 +14,8 @@
 
 // One screen cell: attribute first, then the code page 437 character.
 struct TCharInfo {
-  std::uint8_t Attr = 7;
-  char Ch = ' ';
+  std::uint8_t Attr;
+  char Ch;
 };
 
 struct TConsoleLineRec {

@@ -27,7 +27,7 @@ class ShortStr {
   const char* end() const { return bytes_ + length_; }
 
   // 0-based access, as in the standard containers.
-  char operator[](std::size_t index) const { return bytes_[index]; }
+  const char& operator[](std::size_t index) const { return bytes_[index]; }
   char& operator[](std::size_t index) { return bytes_[index]; }
   // 0-based; a byte past the end reads as 0.
   unsigned char ByteAt(std::size_t index) const {

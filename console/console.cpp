@@ -1,0 +1,91 @@
+// The console facade: free procedures over the one output and input device.
+#include "console/console.h"
+
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+TOutput* ConOut = nullptr;
+TInput* ConIn = nullptr;
+std::uint8_t WindowHigh = 79;
+std::uint8_t WindowLow = 0;
+std::uint8_t TermRows = 25;
+std::uint8_t TermCols = 80;
+TConsoleImageRec SavedScreen{};
+ShortStr PausePrompt = "Press a Key to continue...";
+
+static void SleepForReal(unsigned milliseconds) {
+  timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+void (*SleepHook)(unsigned milliseconds) = SleepForReal;
+
+void InitConsole(int fd) {
+  int width = 80;
+  int height = 25;
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
+    width = size.ws_col;
+    height = size.ws_row;
+  }
+  TermCols = static_cast<std::uint8_t>(width);
+  TermRows = static_cast<std::uint8_t>(height);
+  WindowHigh = static_cast<std::uint8_t>(width - 1);
+  WindowLow = 0;
+  std::memset(&SavedScreen, 0, sizeof SavedScreen);
+  PausePrompt = "Press a Key to continue...";
+}
+
+void ClearConsole() { ConOut->EraseDisplay(); }
+void NewLine() { ConOut->PutTextLine(ShortStr()); }
+void WriteText(std::string_view text) { ConOut->PutText(text); }
+void WriteLineText(const ShortStr& text) { ConOut->PutTextLine(text); }
+void WriteAt(int x, int y, std::uint8_t attr, const ShortStr& text) { ConOut->PutTextAt(x, y, attr, text); }
+void MoveTo(int x, int y) { ConOut->PlaceCursor(x, y); }
+void MoveToColumn(int x) { MoveTo(x, CursorRow()); }
+void MoveToRow(int y) { MoveTo(CursorColumn(), y); }
+std::uint8_t CursorColumn() { return ConOut->CurCol; }
+std::uint8_t CursorRow() { return ConOut->CurRow; }
+
+char CellChar(int x, int y) {
+  if (x < 1 || x > 80 || y < 1 || y > 25) return ' ';
+  return ConOut->CellCharAt(x, y);
+}
+
+std::uint8_t CellAttr(int x, int y) { return ConOut->CellAttrAt(x, y); }
+void SetAttribute(std::uint8_t attr) { ConOut->SelectAttribute(attr); }
+std::uint8_t CurrentAttribute() { return ConOut->CurAttr; }
+
+void SetForeground(std::uint8_t colour) {
+  SetAttribute(CurrentAttribute() & 240);
+  SetAttribute(static_cast<std::uint8_t>(CurrentAttribute() | (colour & 15)));
+}
+
+void SetBackground(std::uint8_t colour) {
+  SetAttribute(CurrentAttribute() & 15);
+  SetAttribute(static_cast<std::uint8_t>(CurrentAttribute() | (colour * 16)));
+}
+
+void BrightForeground() { SetForeground(static_cast<std::uint8_t>(CurrentAttribute() | 8)); }
+void ClearLineTail() { ConOut->EraseLineTail(); }
+
+TConsoleImageRec SaveScreen() {
+  TConsoleImageRec image;
+  ConOut->SnapshotScreen(image);
+  return image;
+}
+
+void SaveScreen(TConsoleImageRec& image) { ConOut->SnapshotScreen(image); }
+void RestoreScreen(const TConsoleImageRec& image) { ConOut->RestoreSnapshot(image); }
+ShortStr AttrEscape(std::uint8_t attr) { return ConOut->AttributeEscape(attr); }
+void WriteRaw(std::string_view bytes) { ConOut->Enqueue(bytes); }
+void FlushConsole() { ConOut->Flush(); }
+bool KeyReady() { return ConIn->KeyAvailable(); }
+std::uint8_t GetKey() { return ConIn->NextKey(); }
+void SleepMs(std::uint16_t milliseconds) { SleepHook(milliseconds); }
+void ResetTerminal() { WriteText("\x1b(U\x1b[0m"); }
