@@ -250,7 +250,7 @@ bool TInputLinux::HandleSequenceByte(int& state, std::uint8_t b) {
 std::uint8_t TInputLinux::NextKey() {
   if (KeyIn != KeyOut) return TakeKey();
   if (!InputPending()) {
-    pollfd ready{g_input_fd, POLLIN, -1};
+    pollfd ready{g_input_fd, POLLIN, 0};
     while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
     }
   }

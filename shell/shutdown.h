@@ -15,3 +15,6 @@ void ShutDown();
 [[noreturn]] void FatalExit(const ShortStr& message);
 // Installs the handlers for hang-up of the keyboard and the termination signals.
 void InstallExitHandlers();
+// Points standard error at /dev/null while the screen is in use, so that no
+// library can write over the magazine's screens; every way out puts it back.
+void SilenceStandardError();

@@ -1,0 +1,129 @@
+// Every way out: the exit sequence, the keyboard's hang-up, the termination
+// signals and fatal errors. Each undoes, in one place, what start-up changed:
+// standard error, the scratch files, the terminal settings.
+#include "shell/shutdown.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "console/terminal_mode.h"
+#include "shell/banners.h"
+#include "shell/exit_steps.h"
+#include "shell/program_state.h"
+#include "shell/scratch_files.h"
+
+namespace {
+
+int g_saved_stderr = -1;
+volatile sig_atomic_t g_shutting_down = 0;
+
+void RestoreStandardError() {
+  if (g_saved_stderr >= 0) {
+    dup2(g_saved_stderr, 2);
+    close(g_saved_stderr);
+    g_saved_stderr = -1;
+  }
+}
+
+void WriteAll(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t done = write(fd, bytes, count);
+    if (done <= 0) return;
+    bytes += done;
+    count -= static_cast<std::size_t>(done);
+  }
+}
+
+// Only async-signal-safe calls: the screen is reset and the banner written with
+// plain writes (a hung-up terminal just refuses them), the scratch files go,
+// and the terminal gets its settings back last, with nothing written after.
+void OnTerminationSignal(int) {
+  if (!g_shutting_down) {
+    g_shutting_down = 1;
+    static const char kFarewell[] = "\x1b[0m\x1b[2J\x1b[1;1H\r\n>  VESK emag.\r\n   https://vesk.example\r\n\r\n";
+    int fd = ConOut ? ConOut->Descriptor() : 1;
+    WriteAll(fd, kFarewell, sizeof kFarewell - 1);
+  }
+  RemoveAllScratchFiles();
+  RestoreTerminalNow();
+  _exit(0);
+}
+
+void OnKeyboardClosed() { ShutDownAndExit(); }
+
+void DestroyDevices() {
+  delete ConOut;  // flushes and gives the terminal its settings back
+  ConOut = nullptr;
+  delete ConIn;
+  ConIn = nullptr;
+}
+
+}  // namespace
+
+void SilenceStandardError() {
+  if (g_saved_stderr >= 0) return;
+  int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (quiet < 0) return;
+  g_saved_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+  dup2(quiet, 2);
+  close(quiet);
+}
+
+void ShutDown() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_shutting_down = 1;
+  // A hang-up during the exit sequence must not start it again.
+  SetInputClosedHandler(nullptr);
+  if (ConOut) {
+    SetForeground(7);
+    ClearConsole();
+  }
+  if (!Silent) RunPlayerRelease();
+  if (ConOut) ShowExitBanner();
+  RunFieldMarksRelease();
+  for (const char* name : {"music.mod", "articles.ans", "tutors.ans", "menu1.ans"}) RemoveScratchFile(ScratchPath(name));
+  if (!PlayerPath.empty()) RemoveScratchFile(PlayerPath);
+  RemoveAllScratchFiles();
+  DestroyDevices();
+  RestoreStandardError();
+}
+
+void ShutDownAndExit() {
+  ShutDown();
+  std::exit(0);
+}
+
+void FatalExit(const ShortStr& message) {
+  g_shutting_down = 1;
+  SetInputClosedHandler(nullptr);
+  if (ConOut) {
+    SetForeground(7);
+    ClearConsole();
+  }
+  if (!Silent) RunPlayerRelease();
+  RemoveAllScratchFiles();
+  DestroyDevices();
+  RestoreTerminalNow();
+  RestoreStandardError();
+  std::string line = message.str() + "\n";
+  WriteAll(2, line.data(), line.size());
+  std::exit(1);
+}
+
+void InstallExitHandlers() {
+  SetInputClosedHandler(OnKeyboardClosed);
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigfillset(&action.sa_mask);
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(signal_number, &action, nullptr);
+  // A closed terminal or pipe on standard output must make writes fail, not
+  // end the process before the terminal settings are back.
+  signal(SIGPIPE, SIG_IGN);
+}
