@@ -62,7 +62,7 @@ double ModSeconds(const ModShape& shape) { return shape.rows * shape.speed * 0.0
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) throw std::runtime_error("cannot write " + path);
-    std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     if (written != bytes.size()) throw std::runtime_error("short write to " + path);
 }
