@@ -1,0 +1,624 @@
+#!/usr/bin/env python3
+"""Builds and runs the code listings that the tutorials carry.
+
+A listing sits between two marker lines that the reader sees as separators:
+
+    --[ fire.c ]-------------------------------------------------------------
+    ...the file, line by line...
+    --[ end of fire.c ]------------------------------------------------------
+
+The lines are read the way the magazine shows them: colour codes ("|00" to "|23", read as the document parser
+reads them) and ANSI colour sequences take no room and are dropped. A listing line must also come out the same
+in a copy saved from the viewer, so that what the reader saves is what was tested. Each article's listings are
+then written to a scratch folder and built with the commands the article gives the reader, and the programs
+are run: the fire demo for a bounded number of frames, and in a pseudo-terminal until a key stops it.
+
+Usage: check_listings.py RESOURCES_DIR ARTICLE...
+       check_listings.py RESOURCES_DIR --all
+Prints one line per fault and exits 1 if there is any. When a toolchain an article names is missing, says so
+and exits 77 (the test is skipped) unless something else failed.
+"""
+
+import math
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+ESC = 0x1B
+LF = 0x0A
+CR = 0x0D
+SUB = 0x1A
+PIPE = ord("|")
+
+BEGIN_MARK = re.compile(r"^--\[ (\S+) \]-+$")
+END_MARK = re.compile(r"^--\[ end of (\S+) \]-+$")
+
+
+class Skip(Exception):
+    """A toolchain or tool the article names is not installed here."""
+
+
+class Fault(Exception):
+    """A listing does not build or does not behave as the article says."""
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Reading a text the way the magazine does
+
+
+def str_to_num(text):
+    """The magazine's number reader: blanks, a sign, a base mark, digits. None when the text is no number."""
+    i = 0
+    while i < len(text) and text[i] in " \t":
+        i += 1
+    sign = 1
+    if i < len(text) and text[i] in "+-":
+        sign = -1 if text[i] == "-" else 1
+        i += 1
+    base = 10
+    if text[i:i + 2] in ("0x", "0X"):
+        base, i = 16, i + 2
+    elif i < len(text) and text[i] in "$xX":
+        base, i = 16, i + 1
+    elif i < len(text) and text[i] == "%":
+        base, i = 2, i + 1
+    elif i < len(text) and text[i] == "&":
+        base, i = 8, i + 1
+    digits = text[i:]
+    valid = "0123456789abcdefABCDEF" if base == 16 else "0123456789"[:base]
+    if not digits or any(c not in valid for c in digits):
+        return None
+    value = sign * int(digits, base)
+    if not -2**31 <= value < 2**31:
+        return None
+    return value
+
+
+def shown_lines(data):
+    """The text of each line as the article viewer shows it (colours dropped, every other byte kept).
+
+    Follows the document parser: line feeds and carriage returns act even inside a pipe code or an escape
+    sequence, a "|" takes the next two bytes that are not line breaks, and only 0 to 23 is a colour.
+    """
+    lines = [[]]
+    mode = "normal"
+    pipe_digits = None
+    for b in data:
+        if b == LF:
+            lines.append([])
+            continue
+        if b == CR:
+            continue
+        if b == SUB:
+            break
+        if pipe_digits is not None:
+            pipe_digits.append(b)
+            if len(pipe_digits) == 2:
+                n = str_to_num(bytes(pipe_digits).decode("latin-1"))
+                if n is None or not 0 <= n <= 23:
+                    lines[-1].extend([PIPE] + pipe_digits)
+                pipe_digits = None
+            continue
+        if mode == "escape":
+            mode = "sequence" if b == ord("[") else "normal"
+            continue
+        if mode == "sequence":
+            if not (0x30 <= b <= 0x39 or b in (ord(";"), ord("?"))):
+                mode = "normal"
+            continue
+        if b == ESC:
+            mode = "escape"
+        elif b == PIPE:
+            pipe_digits = []
+        else:
+            lines[-1].append(b)
+    if data.endswith(b"\n"):
+        lines.pop()
+    return [bytes(line).decode("latin-1") for line in lines]
+
+
+def saved_lines(data):
+    """Each line as the viewer's save command writes it: pipe colours removed, then ANSI colours."""
+    result = []
+    text = data.split(bytes([SUB]))[0].decode("latin-1")
+    raw_lines = re.split(r"\r\n|\r|\n", text)
+    if text.endswith(("\n", "\r")):
+        raw_lines.pop()
+    for line in raw_lines:
+        line = line[:255]
+        kept = []
+        i = 0
+        while i < len(line):
+            if line[i] == "|" and i + 2 < len(line):
+                pair = line[i + 1:i + 3]
+                n = str_to_num(pair)
+                if not (pair == "00" or (n is not None and 1 <= n <= 23)):
+                    kept.append(line[i:i + 3])
+                i += 3
+            else:
+                kept.append(line[i])
+                i += 1
+        line = "".join(kept)
+        out = []
+        skipping = False
+        for c in line:
+            if c == "\x1b":
+                skipping = True
+            elif skipping:
+                if c == "m":
+                    skipping = False
+            else:
+                out.append(c)
+        result.append("".join(out))
+    return result
+
+
+def extract_listings(data):
+    """Returns ({name: text}, [faults]) for one article."""
+    shown = shown_lines(data)
+    saved = saved_lines(data)
+    listings = {}
+    faults = []
+    current = None
+    body = []
+    start = 0
+    for number, line in enumerate(shown, start=1):
+        begin = BEGIN_MARK.match(line)
+        end = END_MARK.match(line)
+        if current is None:
+            if end:
+                faults.append(f"line {number}: end marker of {end.group(1)} without a listing open")
+            elif begin:
+                current, body, start = begin.group(1), [], number
+                if current in listings:
+                    faults.append(f"line {number}: a second listing named {current}")
+            continue
+        if end:
+            if end.group(1) != current:
+                faults.append(f"line {number}: listing {current} (line {start}) ended as {end.group(1)}")
+            listings[current] = "".join(text + "\n" for text in body)
+            current = None
+            continue
+        if begin:
+            faults.append(f"line {number}: listing {begin.group(1)} starts inside listing {current}")
+            continue
+        if number <= len(saved) and saved[number - 1] != line:
+            faults.append(f"line {number} of {current}: the viewer shows {line!r} but a saved copy holds "
+                          f"{saved[number - 1]!r}")
+        body.append(line)
+    if current is not None:
+        faults.append(f"line {start}: listing {current} is never ended")
+    return listings, faults
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Building and running
+
+
+def need(*tools):
+    for tool in tools:
+        if shutil.which(tool) is None:
+            raise Skip(f"{tool} is not installed")
+
+
+def run(command, cwd, timeout=120, expect_ok=True, stdin=subprocess.DEVNULL):
+    """Runs a shell command in the scratch folder; answers (exit status, stdout, stderr)."""
+    proc = subprocess.run(["/bin/sh", "-c", command], cwd=cwd, stdin=stdin, capture_output=True,
+                          timeout=timeout)
+    out = proc.stdout.decode("latin-1")
+    err = proc.stderr.decode("latin-1")
+    if expect_ok and proc.returncode != 0:
+        raise Fault(f"'{command}' failed with status {proc.returncode}:\n{err.strip() or out.strip()}")
+    return proc.returncode, out, err
+
+
+def say_command(text, command):
+    """The article must show the reader the very command that is tested."""
+    if command not in text:
+        raise Fault(f"the article does not show the command '{command}'")
+
+
+def build(text, work, command):
+    say_command(text, command)
+    run(command, work)
+
+
+def check_transcript(text, command, output, what):
+    """The lines the article shows after "$ command" must be what the program printed."""
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        if line.strip() == f"$ {command}":
+            indent = line[:len(line) - len(line.lstrip())]
+            shown = []
+            for after in lines[i + 1:]:
+                if not after.startswith(indent) or not after.strip() or after.strip().startswith("$ "):
+                    break
+                shown.append(after[len(indent):])
+            if shown != output.rstrip("\n").split("\n"):
+                raise Fault(f"{what} prints {output!r}, the article shows {chr(10).join(shown)!r}")
+            return
+    raise Fault(f"the article never shows '$ {command}'")
+
+
+def elf_machine(path):
+    with open(path, "rb") as f:
+        head = f.read(20)
+    if head[:4] != b"\x7fELF":
+        raise Fault(f"{os.path.basename(path)} is not an ELF file")
+    order = "little" if head[5] == 1 else "big"
+    return int.from_bytes(head[18:20], order)
+
+
+EM_X86_64 = 62
+EM_AARCH64 = 183
+
+
+def check_ddhex(listings, text, work):
+    need("gcc", "objdump", "od", "dd", "bash", "grep", "cmp")
+    build(text, work, "gcc -O0 -o crackme crackme.c")
+    shutil.copy(os.path.join(work, "crackme"), os.path.join(work, "pristine"))
+    answers = {"guess": "access denied", "hexpatch": "access granted"}
+    for key, answer in answers.items():
+        if run(f"./crackme {key}", work)[1].strip() != answer:
+            raise Fault(f"crackme {key} does not answer '{answer}'")
+
+    # The warm-up, with the offset this build has: grep finds the string, dd overwrites part of it.
+    say_command(text, "grep -boa 'access denied' crackme")
+    found = run("grep -boa 'access denied' crackme", work)[1]
+    offset = int(found.split(":")[0])
+    run(f"printf 'DENIED' | dd of=crackme bs=1 seek=$(({offset} + 7)) conv=notrunc status=none", work)
+    if run("./crackme guess", work)[1].strip() != "access DENIED":
+        raise Fault("patching the string with dd does not give 'access DENIED'")
+
+    # The script does the code patch: afterwards the answers are swapped and one byte differs.
+    shutil.copy(os.path.join(work, "pristine"), os.path.join(work, "crackme"))
+    say_command(text, "./patch.sh ./crackme")
+    run("chmod +x patch.sh && ./patch.sh ./crackme", work)
+    for key, answer in (("guess", "access granted"), ("hexpatch", "access denied")):
+        if run(f"./crackme {key}", work)[1].strip() != answer:
+            raise Fault(f"after patch.sh, crackme {key} does not answer '{answer}'")
+    differences = run("cmp -l crackme.orig crackme", work, expect_ok=False)[1].split()
+    if len(differences) != 3 or differences[1:] != ["164", "165"]:
+        raise Fault(f"patch.sh should change one byte from 74 to 75, cmp -l says {differences}")
+
+    # A build without the call (inlined at -O2) must be refused, not patched blindly.
+    run("gcc -O2 -o inlined crackme.c", work)
+    status = run("bash ./patch.sh ./inlined", work, expect_ok=False)[0]
+    if status == 0 or os.path.exists(os.path.join(work, "inlined.orig")):
+        raise Fault("patch.sh patched a build in which check() is inlined")
+
+
+def check_asmtut(listings, text, work):
+    need("as", "ld")
+    if os.uname().machine != "x86_64":
+        raise Skip("the lesson's code is x86-64 and this machine is not")
+    for name in listings:
+        if not name.endswith(".s"):
+            continue
+        stem = name[:-2]
+        build(text, work, f"as -o {stem}.o {name}")
+        build(text, work, f"ld -o {stem} {stem}.o")
+        status, out, _ = run(f"./{stem}", work, expect_ok=False)
+        if not out.strip():
+            raise Fault(f"{stem} prints nothing")
+        check_transcript(text, f"./{stem}", out, stem)
+        shown_status = re.search(rf"\$ ./{stem}\n(?:.*\n)*?\s*\$ echo \$\?\n\s*(\d+)", text)
+        if not shown_status:
+            raise Fault(f"the article never shows the exit status of {stem}")
+        if int(shown_status.group(1)) != status:
+            raise Fault(f"{stem} exits with {status}, the article says {shown_status.group(1)}")
+
+
+def check_cross(listings, text, work):
+    need("gcc", "make", "cmake")
+    build(text, work, "make")
+    out = run("./hello", work)[1]
+    check_transcript(text, "./hello", out, "hello")
+    if elf_machine(os.path.join(work, "hello")) != elf_machine(sys.executable):
+        raise Fault("the native build is not for this machine")
+    run("make clean", work)
+    if os.path.exists(os.path.join(work, "hello")):
+        raise Fault("make clean leaves hello behind")
+
+    if shutil.which("aarch64-linux-gnu-gcc") is None:
+        raise Skip("aarch64-linux-gnu-gcc is not installed: the native build passed, the cross builds "
+                   "were not tried")
+    build(text, work, "make CROSS=aarch64-linux-gnu-")
+    if elf_machine(os.path.join(work, "hello")) != EM_AARCH64:
+        raise Fault("make CROSS=aarch64-linux-gnu- does not build an AArch64 program")
+    if shutil.which("qemu-aarch64"):
+        say_command(text, "qemu-aarch64 -L /usr/aarch64-linux-gnu ./hello")
+        out = run("qemu-aarch64 -L /usr/aarch64-linux-gnu ./hello", work)[1]
+        check_transcript(text, "qemu-aarch64 -L /usr/aarch64-linux-gnu ./hello", out, "hello under qemu")
+    run("make clean", work)
+
+    command = "cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=aarch64.cmake"
+    build(text, work, command)
+    build(text, work, "cmake --build build-arm64")
+    if elf_machine(os.path.join(work, "build-arm64", "hello")) != EM_AARCH64:
+        raise Fault("the CMake build with aarch64.cmake does not build an AArch64 program")
+
+
+def read_pty(fd, seconds):
+    """Reads what a program writes to its terminal for a while; answers the bytes."""
+    data = bytearray()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data.extend(chunk)
+    return bytes(data)
+
+
+def check_fire(listings, text, work):
+    need("gcc")
+    command = "gcc -O2 -Wall -o fire fire.c"
+    build(text, work, command)
+    warnings = run(command, work)[2]
+    if "warning" in warnings:
+        raise Fault(f"fire.c builds with warnings:\n{warnings.strip()}")
+
+    # Bounded run with no terminal: a fixed number of frames, then a clean exit.
+    status, out, err = run("./fire -f 60 > frames.out", work, timeout=60, expect_ok=False)
+    if status != 0:
+        raise Fault(f"./fire -f 60 exits with {status}: {err.strip()}")
+    frames = open(os.path.join(work, "frames.out"), "rb").read()
+    if frames.count(b"\x1b[H") < 60:
+        raise Fault("./fire -f 60 does not draw 60 frames (each starts with the cursor going home)")
+    if not re.search(rb"\x1b\[48;2;\d+;\d+;\d+m", frames):
+        raise Fault("./fire draws no true-colour cells")
+    if not frames.endswith(b"\x1b[0m\x1b[?25h\x1b[2J\x1b[H"):
+        raise Fault("./fire does not give the terminal back (colours, cursor, clear) when it ends")
+    if run("./fire -256 -f 5 > frames256.out", work, timeout=30, expect_ok=False)[0] != 0:
+        raise Fault("./fire -256 -f 5 fails")
+    frames256 = open(os.path.join(work, "frames256.out"), "rb").read()
+    if not re.search(rb"\x1b\[48;5;\d+m", frames256) or b"48;2;" in frames256:
+        raise Fault("./fire -256 does not draw with the 256-colour palette alone")
+    if run("./fire -x", work, expect_ok=False)[0] == 0:
+        raise Fault("./fire accepts an unknown option")
+
+    # In a real terminal: raw mode, a key ends it, and the terminal settings come back.
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execv("./fire", ["./fire"])
+    try:
+        first = read_pty(fd, 1.5)
+        if first.count(b"\x1b[H") < 5:
+            raise Fault("./fire in a terminal draws fewer than 5 frames in 1.5 seconds")
+        os.write(fd, b"q")
+        deadline = time.monotonic() + 5
+        ended = None
+        while time.monotonic() < deadline and ended is None:
+            read_pty(fd, 0.1)
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                ended = status
+        if ended is None:
+            raise Fault("./fire in a terminal does not stop when a key is pressed")
+        if not os.WIFEXITED(ended) or os.WEXITSTATUS(ended) != 0:
+            raise Fault(f"./fire in a terminal ends with status {ended} after a key")
+    finally:
+        try:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+        os.close(fd)
+
+
+# Drives the article's line() and circle() through its own canvas and prints every lit pixel, so that the
+# pixels can be measured against the true line and circle.
+LINES_HARNESS = r"""
+#define main lines_demo_main
+#include "lines.c"
+#undef main
+#include <stdlib.h>
+
+static void dump(const char *what)
+{
+    printf("%s", what);
+    for (int y = 0; y < CANVAS_H; y++)
+        for (int x = 0; x < CANVAS_W; x++)
+            if (canvas[y][x])
+                printf(" %d,%d", x, y);
+    printf("\n");
+}
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i + 4 <= argc; i += 5) {
+        clear_canvas();
+        if (argv[i][0] == 'L')
+            line(atoi(argv[i + 1]), atoi(argv[i + 2]), atoi(argv[i + 3]), atoi(argv[i + 4]), 1);
+        else
+            circle(atoi(argv[i + 1]), atoi(argv[i + 2]), atoi(argv[i + 3]), 1);
+        dump(argv[i]);
+    }
+    return 0;
+}
+"""
+
+# Lines in every octant, the axes, the diagonals, single points and both directions of the same line.
+LINE_CASES = [
+    (10, 10, 40, 20), (40, 20, 10, 10), (10, 10, 20, 40), (20, 40, 10, 10), (40, 10, 10, 20), (10, 20, 40, 10),
+    (30, 5, 25, 45), (25, 45, 30, 5), (5, 30, 60, 30), (60, 30, 5, 30), (33, 2, 33, 50), (33, 50, 33, 2),
+    (0, 0, 50, 50), (50, 0, 0, 50), (7, 7, 7, 7), (3, 4, 4, 3), (0, 1, 70, 0), (69, 44, 0, 0),
+]
+CIRCLE_CASES = [(40, 25, 0), (40, 25, 1), (40, 25, 2), (40, 25, 7), (40, 25, 13), (40, 25, 20)]
+
+
+def check_line_pixels(case, pixels):
+    x0, y0, x1, y1 = case
+    dx, dy = x1 - x0, y1 - y0
+    steps = max(abs(dx), abs(dy))
+    if (x0, y0) not in pixels or (x1, y1) not in pixels:
+        raise Fault(f"line{case} misses an end point")
+    if len(pixels) != steps + 1:
+        raise Fault(f"line{case} lights {len(pixels)} pixels, a line of {steps + 1} steps needs {steps + 1}")
+    major = 0 if abs(dx) >= abs(dy) else 1
+    along = sorted(p[major] for p in pixels)
+    if along != list(range(min(along), max(along) + 1)):
+        raise Fault(f"line{case} has a gap or a doubled pixel along its main axis")
+    for p in pixels:
+        if steps == 0:
+            continue
+        t = (p[major] - (x0, y0)[major]) / ((dx, dy)[major])
+        ideal = (x0, y0)[1 - major] + t * (dx, dy)[1 - major]
+        if abs(p[1 - major] - ideal) > 0.5 + 1e-9:
+            raise Fault(f"line{case} lights {p}, more than half a pixel off the true line")
+
+
+def check_circle_pixels(case, pixels):
+    xc, yc, r = case
+    if r == 0:
+        if pixels != {(xc, yc)}:
+            raise Fault(f"circle{case} should light the centre alone, lights {sorted(pixels)}")
+        return
+    rel = {(x - xc, y - yc) for x, y in pixels}
+    for x, y in rel:
+        for mx, my in ((x, -y), (-x, y), (y, x)):
+            if (mx, my) not in rel:
+                raise Fault(f"circle{case} is not symmetric: {(x, y)} is lit, {(mx, my)} is not")
+    octant = [(x, y) for x, y in rel if 0 <= x <= y]
+    for x in range(0, int(r / math.sqrt(2)) + 1):
+        ys = [y for px, y in octant if px == x]
+        if len(ys) != 1:
+            raise Fault(f"circle{case} lights {len(ys)} pixels in column {x} of its top octant, not one")
+        if abs(ys[0] - math.sqrt(r * r - x * x)) > 0.5 + 1e-9:
+            raise Fault(f"circle{case} lights {(x, ys[0])}, more than half a pixel off the true circle")
+
+
+def check_lines(listings, text, work):
+    need("gcc")
+    command = "gcc -O2 -Wall -o lines lines.c"
+    build(text, work, command)
+    if "warning" in run(command, work)[2]:
+        raise Fault("lines.c builds with warnings")
+    out = run("./lines", work)[1]
+    if len(out.splitlines()) < 10:
+        raise Fault("./lines draws fewer than 10 rows")
+    out_ascii = run("./lines -a", work)[1]
+    if any(ord(c) > 126 for c in out_ascii):
+        raise Fault("./lines -a prints bytes outside ASCII")
+
+    with open(os.path.join(work, "harness.c"), "w") as f:
+        f.write(LINES_HARNESS)
+    run("gcc -O0 -Wall -o harness harness.c -lm", work)
+    args = []
+    for case in LINE_CASES:
+        args += ["L"] + [str(v) for v in case]
+    for case in CIRCLE_CASES:
+        args += ["C"] + [str(v) for v in case] + ["0"]
+    results = run("./harness " + " ".join(args), work)[1].splitlines()
+    cases = [("L", c) for c in LINE_CASES] + [("C", c) for c in CIRCLE_CASES]
+    if len(results) != len(cases):
+        raise Fault("the harness did not report every case")
+    for (kind, case), result in zip(cases, results):
+        pixels = {tuple(int(v) for v in p.split(",")) for p in result.split()[1:]}
+        if kind == "L":
+            check_line_pixels(case, pixels)
+        else:
+            check_circle_pixels(case, pixels)
+
+
+def check_firepi(listings, text, work):
+    need("gcc")
+    command = "gcc -O2 -Wall -o fb fb.c"
+    build(text, work, command)
+    if "warning" in run(command, work)[2]:
+        raise Fault("fb.c builds with warnings")
+    # Not a framebuffer: the program must say so and fail, not crash or write anywhere.
+    status, out, err = run("./fb /dev/null", work, expect_ok=False)
+    if status == 0 or status >= 128 or not err.strip():
+        raise Fault(f"./fb /dev/null should fail with a message, got status {status}")
+
+
+CHECKS = {
+    "ddhex": check_ddhex,
+    "asmtut": check_asmtut,
+    "cross": check_cross,
+    "fire": check_fire,
+    "lines": check_lines,
+    "firepi": check_firepi,
+}
+
+# Articles that carry no listing; a marker in them would be a listing nobody checks.
+NO_LISTINGS = ["floppies", "enigmain", "webapps"]
+
+
+def check_article(resources, name):
+    """Answers (faults, skip reason or None) for one article."""
+    path = os.path.join(resources, f"{name}.txt")
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        return [f"{name}.txt: cannot be read: {e.strerror}"], None
+    listings, faults = extract_listings(data)
+    faults = [f"{name}.txt: {fault}" for fault in faults]
+    if name not in CHECKS:
+        for listing in listings:
+            faults.append(f"{name}.txt: listing {listing} has no build check")
+        return faults, None
+    if not listings:
+        return faults + [f"{name}.txt: no listings found"], None
+    if faults:
+        return faults, None
+    text = "\n".join(shown_lines(data)) + "\n"
+    with tempfile.TemporaryDirectory(prefix=f"listings-{name}-") as work:
+        for listing, body in listings.items():
+            with open(os.path.join(work, listing), "w") as f:
+                f.write(body)
+        try:
+            CHECKS[name](listings, text, work)
+        except Skip as e:
+            return [], f"{name}: skipped: {e}"
+        except Fault as e:
+            return [f"{name}.txt: {e}"], None
+        except subprocess.TimeoutExpired as e:
+            return [f"{name}.txt: '{e.cmd[-1]}' did not finish in {e.timeout} seconds"], None
+    return [], None
+
+
+def main(argv):
+    if len(argv) < 3:
+        print("usage: check_listings.py RESOURCES_DIR ARTICLE... | --all", file=sys.stderr)
+        return 2
+    resources = argv[1]
+    names = list(CHECKS) + NO_LISTINGS if argv[2:] == ["--all"] else argv[2:]
+    faults = []
+    skips = []
+    for name in names:
+        article_faults, skip = check_article(resources, name)
+        faults += article_faults
+        if skip:
+            skips.append(skip)
+    for fault in faults:
+        print(fault)
+    for skip in skips:
+        print(skip)
+    if faults:
+        return 1
+    if skips:
+        return SKIP
+    print(f"listings of {', '.join(names)}: all build and run as the articles say")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
