@@ -44,7 +44,7 @@ PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 # by context (see ascii_for_cell) so that letter edges read like "d$$b".
 ASCII_GLYPHS = {
     FULL: "$", DARK: "%", MEDIUM: ":", LIGHT: ".",
-    LEFT: "[", RIGHT: "]",
+    LEFT: ":", RIGHT: ":",
     0xC4: "-", 0xCD: "=", 0xB3: ":", 0xBA: ":",
     0xDA: ".", 0xBF: ".", 0xC0: "`", 0xD9: "'",
     0xC9: ".", 0xBB: ".", 0xC8: "`", 0xBC: "'",
@@ -166,13 +166,14 @@ def text_bitmap(font, text):
 
 
 class Cell:
-    __slots__ = ("ch", "fg", "bg", "asc", "afg", "abg", "shape")
+    __slots__ = ("ch", "fg", "bg", "asc", "afg", "abg", "shape", "stems")
 
     def __init__(self):
         self.ch, self.fg, self.bg = BLANK, 7, 0
         self.asc = None          # explicit ASCII character, if any
         self.afg = self.abg = None   # explicit ASCII colours, if any
         self.shape = None        # (top, bottom) pixel flags of lettering
+        self.stems = False       # thin lettering: half cells join strokes
 
 
 class Canvas:
@@ -245,7 +246,8 @@ def draw_text(cv, x, y, fg, bg, text, asc_text=None):
         cv.put(x + n, y, b, fg, bg, asc=a)
 
 
-def draw_pixels(cv, x0, y0, bitmap, tone_at, shadow=None, pixel_colour=None):
+def draw_pixels(cv, x0, y0, bitmap, tone_at, shadow=None, pixel_colour=None,
+                stems=False):
     """Paints a pixel bitmap (two pixel rows per text row) at column x0,
     text row y0.  tone_at(cell_row, cell_col) gives the Tone of a letter
     cell.  A shadow colour (0-7) adds a drop shadow one column right and one
@@ -289,6 +291,7 @@ def draw_pixels(cv, x0, y0, bitmap, tone_at, shadow=None, pixel_colour=None):
             else:
                 put_halves(cell, ctop, cbot)
             cell.asc = cell.afg = cell.abg = None
+            cell.stems = stems
             if top or bot:
                 cell.shape = (top, bot)
                 cell.afg = tcol
@@ -415,7 +418,8 @@ class Composer:
             span = int(opts.get("span", len(bitmap))) - top
             def pixel_colour(pr, pc):
                 return pick(cols, max(0, pr - top), span)
-        draw_pixels(cv, x, y, bitmap, tone_at, shadow, pixel_colour)
+        draw_pixels(cv, x, y, bitmap, tone_at, shadow, pixel_colour,
+                    stems=opts.get("stems") == "1")
 
     def cmd_pixels(self, cv, pos, opts, block):
         """Free pixel art: x y ramp, then rows of '#' and '.'."""
@@ -427,7 +431,7 @@ class Composer:
         draw_pixels(cv, x, y, rows, lambda r, c: pick(tones, r, nrows), shadow)
 
     def cmd_disc(self, cv, pos, opts):
-        """A sun: x y radius ramp [gaps=n] — a disc in pixel units (two per
+        """A sun: x y radius ramp [gaps=n] [below=n]: a disc in pixel units (two per
         text row) centred on column x, pixel row y, coloured top to bottom,
         its lower half cut by widening stripes."""
         cx, cy, r = int(pos[0]), int(pos[1]), int(pos[2])
@@ -439,7 +443,8 @@ class Composer:
             cut.update(range(row, row + 1 + g // 2))
             row += step
             step = max(2, step - 1)
-        for py in range(cy - r, cy + r + 1):
+        below = int(opts.get("below", r))   # pixel rows drawn under the centre
+        for py in range(cy - r, cy + below + 1):
             if py in cut:
                 continue
             half = (r * r - (py - cy) ** 2) ** 0.5 * float(opts.get("wide", 1.0))
@@ -454,13 +459,13 @@ class Composer:
         x1, x2, top, bottom, vx, fg = map(int, pos[:6])
         rays = int(opts.get("rays", 9))
         spread = float(opts.get("spread", 3.0))
-        py, gap = bottom, 5.0
+        py, gap = bottom - 1, 4.0
         while py > top:
             for x in range(x1, x2 + 1):
                 set_pixel(cv, x, int(py), fg)
             py -= gap
             gap = max(1.0, gap * 0.62)
-        for k in range(-rays, rays + 1):
+        for k in range(-rays, rays + 1) if rays >= 0 else ():
             # each ray runs from the vanishing point to the bottom edge
             end = vx + k * spread * (bottom - top)
             for py in range(top, bottom + 1):
@@ -531,6 +536,28 @@ class Composer:
         cv.put(x2, y1, tr, cfg, bg)
         cv.put(x1, y2, bl, cfg, bg)
         cv.put(x2, y2, br, cfg, bg)
+
+    def cmd_panel(self, cv, pos, opts):
+        """A frame of half and full blocks: x1 y1 x2 y2 ramp.  The ramp runs
+        from the middle of the top edge outwards and down the sides."""
+        x1, y1, x2, y2 = map(int, pos[:4])
+        cols = self.ramp(pos[4])
+        w, h = x2 - x1 + 1, y2 - y1 + 1
+        half = (w + 1) // 2
+        for i in range(w):
+            d = i if i < half else w - 1 - i
+            top = pick(cols, half - 1 - d, half + h)
+            bot = pick(cols, half - 1 - d + h, half + h) if opts.get("even") != "1" else top
+            cv.put(x1 + i, y1, LOWER, top, 0, asc="_" if 0 < i < w - 1 else " ")
+            cv.put(x1 + i, y2, UPPER, bot, 0, asc="~" if 0 < i < w - 1 else " ")
+        for j in range(1, h - 1):
+            c = pick(cols, half + j, half + h)
+            cv.put(x1, y1 + j, FULL, c, 0, asc=":")
+            cv.put(x2, y1 + j, FULL, c, 0, asc=":")
+        cv.cells[y1][x1].asc = "."
+        cv.cells[y1][x2].asc = "."
+        cv.cells[y2][x1].asc = "`"
+        cv.cells[y2][x2].asc = "'"
 
     def cmd_stars(self, cv, pos, opts):
         """Scattered dots on empty cells: x1 y1 x2 y2 count seed colours."""
@@ -688,8 +715,9 @@ def ascii_for_cell(cv, x, y):
     if c.asc is not None:
         return c.asc, fg, bg
     if c.shape is not None and c.shape[0] == "s":
-        # drop shadow of lettering
-        return ("." if not (c.shape[1] and c.shape[2]) else ":"), fg, 0
+        # the drop shadow of lettering is left out: in plain characters it
+        # only blurs the letters
+        return " ", fg, 0
     if c.shape is not None:
         top, bot = c.shape
         left = cv.cell(x - 1, y)
@@ -699,7 +727,19 @@ def ascii_for_cell(cv, x, y):
             return n is not None and n.shape is not None and n.shape[0] is True \
                 and n.shape[1] is True
 
+        above, below = cv.cell(x, y - 1), cv.cell(x, y + 1)
+
+        def lettered(n):
+            return n is not None and n.shape is not None and n.shape[0] != "s" \
+                and any(n.shape)
+
         if top and bot:
+            return "$", fg, 0
+        # a half cell that carries on a stroke from the cell next to it
+        # vertically reads better as part of the stroke
+        if c.stems and bot and lettered(below) and below.shape[0]:
+            return "$", fg, 0
+        if c.stems and top and lettered(above) and above.shape[1]:
             return "$", fg, 0
         if bot:
             if solid(right) and not solid(left):
