@@ -348,10 +348,10 @@ class Composer:
             self.fonts[name] = load_font(name)
         return self.fonts[name]
 
-    def ramp(self, spec):
-        if spec in self.ramps:
-            return self.ramps[spec]
-        return [int(c) for c in spec.split(",")]
+    def ramp(self, name):
+        if name in self.ramps:
+            return self.ramps[name]
+        return [int(c) for c in name.split(",")]
 
     # Each cmd_* takes the canvas, positional words and options.
 
@@ -453,7 +453,7 @@ class Composer:
                 set_pixel(cv, px, py, colour)
 
     def cmd_floor(self, cv, pos, opts):
-        """A perspective grid: x1 x2 horizon_px bottom_px vanish_x fg —
+        """A perspective grid: x1 x2 horizon_px bottom_px vanish_x fg:
         horizontal lines closing up towards the horizon and rays from the
         vanishing point."""
         x1, x2, top, bottom, vx, fg = map(int, pos[:6])
