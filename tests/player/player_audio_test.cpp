@@ -134,8 +134,8 @@ TEST_F(PlayerAudioTest, SurvivesRapidTrackChanges) {
     EXPECT_GT(Rms(ListenFurther(0.3)), kAudible);
 }
 
-// The issue's own modules, where they are already in the tree.
-TEST_F(PlayerAudioTest, PlaysTheIssuesModules) {
+// The magazine's own modules, once they are in resources/.
+TEST_F(PlayerAudioTest, PlaysTheMagazinesModules) {
     const std::array<const char*, 5> names = {"music1.xm", "music2.xm", "music3.it", "music4.s3m", "music5.s3m"};
     int found = 0;
     ASSERT_TRUE(InitDiskOutput());
