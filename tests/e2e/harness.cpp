@@ -1,0 +1,322 @@
+// The end-to-end terminal: a pseudo-terminal, libvterm, and the real vesk.
+#include "harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "console/cp437.h"
+
+namespace e2e {
+namespace {
+
+long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// PC colour number of each ANSI colour index.
+const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  out.close();
+  chmod(to.c_str(), 0755);
+}
+
+int PcColour(const VTermColor& colour, bool is_default, int fallback) {
+  if (is_default || !VTERM_COLOR_IS_INDEXED(&colour)) return fallback;
+  int index = colour.indexed.idx;
+  if (index < 8) return kAnsiToPc[index];
+  if (index < 16) return kAnsiToPc[index - 8] | 8;
+  return fallback;
+}
+
+}  // namespace
+
+std::string VeskExecutable() { return VESK_EXECUTABLE; }
+
+std::string MakeTempDir(const std::string& tag) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk-e2e-" + tag + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return buffer.data();
+}
+
+void RemoveTree(const std::string& path) {
+  if (path.empty() || path == "/") return;
+  std::string command = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
+  int ignored = std::system(command.c_str());
+  (void)ignored;
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Terminal::Terminal(const Options& options) : options_(options) {
+  std::string exe = options_.program_dir + "/vesk";
+  if (options_.copy_executable) CopyFile(VeskExecutable(), exe);
+
+  int slave = -1;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options_.rows);
+  size.ws_col = static_cast<unsigned short>(options_.cols);
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  tcgetattr(slave, &start_settings_);
+
+  std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=xterm", "LANG=C.UTF-8"};
+  for (const auto& [key, value] : options_.env) env_strings.push_back(key + "=" + value);
+  std::vector<std::string> arg_strings = {exe};
+  arg_strings.insert(arg_strings.end(), options_.args.begin(), options_.args.end());
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(master_);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    std::string cwd = options_.cwd.empty() ? options_.program_dir : options_.cwd;
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (auto& a : arg_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(exe.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(slave);
+  fcntl(master_, F_SETFL, O_NONBLOCK);
+
+  vt_ = vterm_new(options_.rows, options_.cols);
+  vterm_set_utf8(vt_, options_.utf8 ? 1 : 0);
+  vterm_output_set_callback(vt_, &Terminal::OnOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+Terminal::~Terminal() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (vt_) vterm_free(vt_);
+  if (master_ >= 0) close(master_);
+}
+
+void Terminal::OnOutput(const char* bytes, std::size_t len, void* user) {
+  auto* self = static_cast<Terminal*>(user);
+  // The terminal's own answers (cursor reports) go back to the program.
+  if (self->options_.reports == Reports::Real && self->master_ >= 0) {
+    ssize_t ignored = write(self->master_, bytes, len);
+    (void)ignored;
+  }
+}
+
+void Terminal::Feed(const char* bytes, std::size_t len) {
+  output_.append(bytes, len);
+  if (options_.reports == Reports::Fixed) {
+    scan_.append(bytes, len);
+    std::size_t at;
+    while ((at = scan_.find("\x1b[6n")) != std::string::npos) {
+      scan_.erase(0, at + 4);
+      Type(options_.fixed_report);
+    }
+    if (scan_.size() > 8) scan_.erase(0, scan_.size() - 8);
+  }
+  vterm_input_write(vt_, bytes, len);
+}
+
+void Terminal::Type(const std::string& bytes) {
+  if (master_ < 0) return;
+  std::size_t done = 0;
+  long deadline = NowMs() + 5000;
+  while (done < bytes.size() && NowMs() < deadline) {
+    ssize_t wrote = write(master_, bytes.data() + done, bytes.size() - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno == EAGAIN) {
+      Pump(5);  // the program is busy: keep its output flowing
+    } else {
+      break;
+    }
+  }
+}
+
+void Terminal::Pump(int ms) {
+  if (master_ < 0) return;
+  long deadline = NowMs() + ms;
+  for (;;) {
+    long left = deadline - NowMs();
+    pollfd ready{master_, POLLIN, 0};
+    int got = poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (got <= 0) {
+      if (left <= 0) return;
+      continue;
+    }
+    char chunk[8192];
+    ssize_t count = read(master_, chunk, sizeof chunk);
+    if (count > 0) {
+      Feed(chunk, static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EAGAIN) {
+      // The slave side is gone (the program ended): nothing more will come.
+      if (left <= 0) return;
+      poll(nullptr, 0, static_cast<int>(std::min(left, 5L)));
+    }
+    if (NowMs() >= deadline) return;
+  }
+}
+
+bool Terminal::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
+  long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    if (condition()) return true;
+    if (NowMs() >= deadline) return false;
+    Pump(10);
+  }
+}
+
+bool Terminal::WaitForText(const std::string& text, int timeout_ms) {
+  return WaitFor([&] { return ScreenHas(text); }, timeout_ms);
+}
+
+bool Terminal::ScreenHas(const std::string& text) const {
+  for (int row = 1; row <= options_.rows; ++row)
+    if (RowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::uint32_t Terminal::Glyph(int col, int row) const {
+  VTermScreenCell cell{};
+  VTermPos pos{row - 1, col - 1};
+  if (!vterm_screen_get_cell(screen_, pos, &cell)) return ' ';
+  return cell.chars[0] == 0 ? ' ' : cell.chars[0];
+}
+
+int Terminal::Cp437(int col, int row) const { return UnicodeToCp437(Glyph(col, row)); }
+
+int Terminal::Attr(int col, int row) const {
+  VTermScreenCell cell{};
+  VTermPos pos{row - 1, col - 1};
+  vterm_screen_get_cell(screen_, pos, &cell);
+  int fg = PcColour(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), 7);
+  int bg = PcColour(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), 0);
+  if (cell.attrs.reverse) std::swap(fg, bg);
+  if (cell.attrs.bold) fg |= 8;
+  if (cell.attrs.blink) bg |= 8;
+  return (bg << 4) | fg;
+}
+
+std::string Terminal::RowText(int row) const {
+  std::string text;
+  for (int col = 1; col <= options_.cols; ++col) AppendUtf8(text, Glyph(col, row));
+  return text;
+}
+
+std::string Terminal::ScreenText() const {
+  std::string text;
+  for (int row = 1; row <= options_.rows; ++row) text += RowText(row) + "\n";
+  return text;
+}
+
+int Terminal::CursorCol() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+int Terminal::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int Terminal::WaitExit(int timeout_ms) {
+  if (exited_) return status_;
+  long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    int raw = 0;
+    pid_t done = waitpid(pid_, &raw, WNOHANG);
+    if (done == pid_) {
+      exited_ = true;
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      Pump(30);
+      if (master_ >= 0 && tcgetattr(master_, &end_settings_) == 0) have_end_settings_ = true;
+      return status_;
+    }
+    if (NowMs() >= deadline) return -1;
+    if (master_ >= 0)
+      Pump(10);
+    else
+      poll(nullptr, 0, 10);
+  }
+}
+
+void Terminal::Signal(int signal_number) {
+  if (!exited_) kill(pid_, signal_number);
+}
+
+void Terminal::Hangup() {
+  if (master_ >= 0) {
+    close(master_);
+    master_ = -1;
+  }
+}
+
+termios Terminal::SettingsNow() const {
+  termios now{};
+  if (have_end_settings_) return end_settings_;
+  if (master_ >= 0) tcgetattr(master_, &now);
+  return now;
+}
+
+bool Terminal::SettingsRestored() const {
+  termios now = SettingsNow();
+  return now.c_iflag == start_settings_.c_iflag && now.c_oflag == start_settings_.c_oflag &&
+         now.c_lflag == start_settings_.c_lflag && now.c_cflag == start_settings_.c_cflag &&
+         now.c_cc[VMIN] == start_settings_.c_cc[VMIN] && now.c_cc[VTIME] == start_settings_.c_cc[VTIME];
+}
+
+void Terminal::Resize(int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+}  // namespace e2e

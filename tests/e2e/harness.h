@@ -1,0 +1,107 @@
+// An 80x25 terminal for end-to-end tests: the real vesk runs on a
+// pseudo-terminal, everything it writes goes into libvterm, the terminal's
+// answers (cursor reports) go back to it, and a test types keys, waits for
+// what the screen shows and reads any cell's glyph and colours.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// How the terminal answers a cursor position request.
+enum class Reports { Real, Fixed, None };
+
+struct Options {
+  std::vector<std::string> args;                // after the program name
+  std::string program_dir;                      // a folder the test owns; vesk is copied there
+  std::string cwd;                              // empty: program_dir
+  std::map<std::string, std::string> env;       // added to a small clean environment
+  int rows = 25;
+  int cols = 80;
+  bool utf8 = true;                             // the terminal decodes UTF-8
+  Reports reports = Reports::Real;
+  std::string fixed_report = "\x1b[1;4R";       // for Reports::Fixed
+  bool copy_executable = true;                  // false: run the program_dir/vesk already there
+};
+
+// The built magazine.
+std::string VeskExecutable();
+// A new private folder under the system's temporary folder, removed by RemoveTree.
+std::string MakeTempDir(const std::string& tag);
+void RemoveTree(const std::string& path);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> ListDir(const std::string& path);
+
+class Terminal {
+ public:
+  explicit Terminal(const Options& options);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void Type(const std::string& bytes);
+  // Reads what the program wrote for up to `ms` milliseconds.
+  void Pump(int ms);
+  // Pumps until `condition` holds or `timeout_ms` passes; answers whether it held.
+  bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 10000);
+  bool WaitForText(const std::string& text, int timeout_ms = 10000);
+  bool ScreenHas(const std::string& text) const;
+
+  // Rows and columns count from 1. Text is UTF-8; Cp437 maps the glyph back to
+  // its code page 437 byte (-1 when it has none).
+  std::string RowText(int row) const;
+  std::string ScreenText() const;
+  std::uint32_t Glyph(int col, int row) const;
+  int Cp437(int col, int row) const;
+  // The cell's colours as a PC text attribute (bold is the bright foreground bit,
+  // blink the bright background bit).
+  int Attr(int col, int row) const;
+  int CursorCol() const;
+  int CursorRow() const;
+
+  // Everything the program wrote, as bytes.
+  const std::string& Output() const { return output_; }
+  pid_t Pid() const { return pid_; }
+  // Waits for the program to end; answers its exit status, or -1 on a time-out,
+  // or 128 + the signal that killed it.
+  int WaitExit(int timeout_ms = 10000);
+  bool Exited() const { return exited_; }
+  void Signal(int signal_number);
+  // Closes the terminal as a hang-up does: the program's session gets SIGHUP
+  // and its reads see the end of input.
+  void Hangup();
+  // The terminal settings as they are now, and as they were before the start.
+  termios SettingsNow() const;
+  const termios& SettingsAtStart() const { return start_settings_; }
+  bool SettingsRestored() const;
+  void Resize(int rows, int cols);
+
+ private:
+  static void OnOutput(const char* bytes, std::size_t len, void* user);
+  void Feed(const char* bytes, std::size_t len);
+
+  Options options_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string output_;
+  std::string scan_;  // tail of the output, to spot cursor requests across reads
+  termios start_settings_{};
+  termios end_settings_{};
+  bool have_end_settings_ = false;
+};
+
+}  // namespace e2e
