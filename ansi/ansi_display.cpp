@@ -1,0 +1,146 @@
+// The screen display: reads a screen file in 4096-byte blocks and feeds it to
+// the interpreter byte by byte, expanding pipe colour codes on the way, pausing
+// every `pace` bytes of a block and polling its own key reader for the pace keys.
+#include "ansi/ansi_display.h"
+
+#include "ansi/ansi_interpreter.h"
+#include "console/console.h"
+#include "console/input_device.h"
+#include "util/file_access.h"
+#include "util/string_utils.h"
+
+namespace {
+
+constexpr std::uint8_t kEndOfFile = 26;
+constexpr int kBlockSize = 4096;
+constexpr std::uint16_t kPauseMs = 6;
+
+ShortStr g_pace_argument;
+
+// The screen file as a stream of bytes with their positions in their block.
+// Past the end it answers 26 for ever, so the display loop needs no separate
+// end test. Up to two bytes can be put back in front of the stream (the two
+// bytes after a "|" that started no colour code); they keep the positions they
+// were read at, also when the block has moved on since.
+class TBlockReader {
+ public:
+  explicit TBlockReader(TFile& file) : file_(file) {}
+
+  struct TByte {
+    std::uint8_t value;
+    int position;  // from 1 in its block
+  };
+
+  TByte Next() {
+    if (pushed_ > 0) return pushed_back_[--pushed_];
+    if (position_ >= count_) ReadBlock();
+    ++position_;
+    return {block_[position_ - 1], position_};
+  }
+
+  // Put back in reverse order: the last byte put back is taken first.
+  void PutBack(TByte byte) { pushed_back_[pushed_++] = byte; }
+
+ private:
+  void ReadBlock() {
+    int got = 0;
+    if (!at_end_) ReadRetry(file_, block_, kBlockSize, got);
+    if (got <= 0) {
+      at_end_ = true;
+      block_[0] = kEndOfFile;
+      got = 1;
+    }
+    count_ = got;
+    position_ = 0;
+  }
+
+  TFile& file_;
+  std::uint8_t block_[kBlockSize];
+  int count_ = 0;
+  int position_ = 0;
+  bool at_end_ = false;
+  TByte pushed_back_[2];
+  int pushed_ = 0;
+};
+
+// Applies one key pressed during the drawing; answers false for Esc.
+bool ApplyPaceKey(std::uint8_t key, std::int32_t& pace) {
+  switch (key) {
+    case 27: return false;
+    case '*': pace = 20; break;
+    case '+': pace += 3; break;
+    case '-': pace -= 3; break;  // no lower limit: at 0 or below the pauses stop
+    case '/': pace = StrToNum(g_pace_argument); break;
+    default: break;
+  }
+  return true;
+}
+
+// The number of a two-digit pipe colour code "00" to "23", or -1.
+int PipeCodeNumber(std::uint8_t first, std::uint8_t second) {
+  if (first < '0' || first > '9' || second < '0' || second > '9') return -1;
+  const int n = (first - '0') * 10 + (second - '0');
+  return n <= 23 ? n : -1;
+}
+
+}  // namespace
+
+void SetDisplayPaceArgument(const ShortStr& text) { g_pace_argument = text; }
+
+ShortStr PipeCodeToAnsi(int code) {
+  // Foregrounds 0-15 and backgrounds 16-23, colours in PC order.
+  static constexpr const char* kCodeText[24] = {
+      "\x1b[0;30m", "\x1b[0;34m", "\x1b[0;32m", "\x1b[0;36m", "\x1b[0;31m", "\x1b[0;35m",
+      "\x1b[0;33m", "\x1b[0;37m", "\x1b[1;30m", "\x1b[1;34m", "\x1b[1;32m", "\x1b[1;36m",
+      "\x1b[1;31m", "\x1b[1;35m", "\x1b[1;33m", "\x1b[1;37m", "\x1b[40m",   "\x1b[44m",
+      "\x1b[42m",   "\x1b[46m",   "\x1b[41m",   "\x1b[45m",   "\x1b[43m",   "\x1b[47m",
+  };
+  if (code < 0 || code > 23) return ShortStr();
+  ShortStr text(kCodeText[code]);
+  // The reset in a dark foreground would turn the background black: put it back.
+  if (code <= 7) text += kCodeText[16 + ((CurrentAttribute() >> 4) & 7)];
+  return text;
+}
+
+void DisplayAnsiFile(const ShortStr& path, std::int32_t pace) {
+  TAnsiState state;
+  AnsiReset(state);
+
+  TFile file;
+  AssignFile(file, path);
+  if (!OpenRetry(file, 1, 0)) {
+    WriteLineText("File " + path + " not found.");
+    return;
+  }
+
+  TInput keys;
+  TBlockReader reader(file);
+  bool stop = false;
+  while (!stop) {
+    const TBlockReader::TByte b = reader.Next();
+    if (keys.KeyAvailable() && !ApplyPaceKey(keys.NextKey(), pace)) stop = true;
+    if (pace > 0 && b.position % pace == 0) SleepMs(kPauseMs);
+    if (b.value == kEndOfFile) break;
+    if (b.value != '|') {
+      AnsiFeedChar(state, b.value);
+      continue;
+    }
+    // The pipe is examined before the interpreter sees it, whatever its state.
+    const TBlockReader::TByte c1 = reader.Next();
+    const TBlockReader::TByte c2 = reader.Next();
+    const int code = PipeCodeNumber(c1.value, c2.value);
+    if (code >= 0) {
+      AnsiFeedText(state, PipeCodeToAnsi(code));
+    } else {
+      AnsiFeedChar(state, '|');
+      reader.PutBack(c2);
+      reader.PutBack(c1);
+    }
+  }
+  CloseFile(file);
+}
+
+std::uint8_t WaitKey() {
+  TInput keys;
+  return keys.NextKey();
+}
