@@ -1,0 +1,233 @@
+// AnsiViewer: loading, paging, the progress bar, the help window and saving.
+#include "widgets/ansi_viewer.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "console/console.h"
+#include "console/input_device.h"
+#include "util/file_access.h"
+#include "widgets/ansi_document.h"
+#include "widgets/input_dialog.h"
+#include "widgets/menu_box.h"
+#include "widgets/save_as_text.h"
+
+ShortStr ViewerAsciiSuffix;
+ShortStr ViewerSaveDir;
+
+namespace {
+
+constexpr int kPageSize = 16;
+constexpr int kBarColumn = 37;
+constexpr int kBarRow = 23;
+constexpr std::size_t kBlockSize = 4096;
+constexpr std::uint8_t kReadWriteDenyNone = 66;
+constexpr std::uint8_t kKeyEnter = 13;
+constexpr std::uint8_t kKeyCtrlS = 19;
+constexpr std::uint8_t kKeyEscape = 27;
+
+// n / d rounded to the nearest whole number, halves to the even neighbour.
+int RoundedRatio(long long n, long long d) {
+  long long q = n / d;
+  long long r = n % d;
+  if (2 * r > d || (2 * r == d && (q & 1) != 0)) ++q;
+  return static_cast<int>(q);
+}
+
+class Viewer {
+ public:
+  Viewer(const ShortStr& file_name, int first_row, int last_row)
+      : file_name_(file_name), first_row_(first_row), last_row_(last_row), bar_(ViewerBarSettings()),
+        document_(std::make_unique<TMsgBaseAnsi>()) {}
+
+  void Load() {
+    TFile file;
+    AssignFile(file, file_name_);
+    if (!OpenRetry(file, 1, kReadWriteDenyNone)) return;
+    char block[kBlockSize];
+    for (;;) {
+      int got = 0;
+      if (!ReadRetry(file, block, static_cast<int>(kBlockSize), got) || got <= 0) break;
+      if (document_->ProcessBuffer(block, static_cast<std::size_t>(got))) break;
+    }
+    CloseFile(file);
+  }
+
+  void Run() {
+    top_line_ = 1;
+    Redraw();
+    while (!done_) {
+      std::uint8_t key = GetKey();
+      if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
+      if (key == 0)
+        HandleExtended(GetKey());
+      else
+        HandleOrdinary(key);
+    }
+  }
+
+ private:
+  int Lines() const { return document_->Lines; }
+
+  void Redraw() {
+    document_->DrawPage(first_row_, last_row_, top_line_);
+    DrawBar();
+  }
+
+  // The bar's cells are written as cells, so that the screen mirror holds its
+  // glyphs and colours and a saved screen puts back exactly what the reader saw.
+  void DrawBar() {
+    int shown = std::min(top_line_ + kPageSize - 1, Lines());
+    int filled = 0;
+    SetAttribute(0);
+    PercentFill(bar_, shown, Lines(), filled, percent_);
+    int rest = bar_.Width - filled;
+    if (filled > 0) WriteAt(kBarColumn, kBarRow, bar_.DoneAttr, RepeatText(bar_.DoneChar, filled));
+    if (rest > 0) WriteAt(kBarColumn + filled, kBarRow, bar_.RestAttr, RepeatText(bar_.RestChar, rest));
+    SetAttribute(0);
+  }
+
+  static ShortStr RepeatText(char ch, int count) { return ShortStr(std::string(static_cast<std::size_t>(count), ch)); }
+
+  void PageDown() {
+    if (Lines() - kPageSize > top_line_) {
+      top_line_ += kPageSize;
+      if (top_line_ + kPageSize > Lines()) top_line_ = Lines() - kPageSize + 1;
+      Redraw();
+    }
+  }
+
+  void HandleExtended(std::uint8_t code) {
+    switch (code) {
+      case ScanCode::F1:
+        ShowHelp();
+        break;
+      case ScanCode::Home:
+        if (top_line_ > 1) {
+          top_line_ = 1;
+          Redraw();
+        }
+        break;
+      case ScanCode::Up:
+        if (top_line_ > 1) {
+          --top_line_;
+          Redraw();
+        }
+        break;
+      case ScanCode::PgUp:
+      case ScanCode::Left:
+        if (top_line_ > 1) {
+          top_line_ = std::max(top_line_ - kPageSize, 1);
+          Redraw();
+        }
+        break;
+      case ScanCode::Right:
+      case ScanCode::PgDn:
+        PageDown();
+        break;
+      case ScanCode::End:
+        if (top_line_ + kPageSize <= Lines()) {
+          top_line_ = Lines() - kPageSize + 1;
+          Redraw();
+        }
+        break;
+      case ScanCode::Down:
+        if (top_line_ + kPageSize <= Lines()) {
+          ++top_line_;
+          Redraw();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void HandleOrdinary(std::uint8_t key) {
+    if (key == kKeyEnter || key == 'N') {
+      if (percent_ == 100) done_ = true;
+      PageDown();
+    } else if (key == 'P') {
+      PageDown();
+    } else if (key == kKeyCtrlS) {
+      Save();
+    } else if (key == kKeyEscape) {
+      done_ = true;
+    }
+  }
+
+  void ShowHelp() {
+    TConsoleImageRec& screen = SavedView();
+    SaveScreen(screen);
+    DrawPanel(6, static_cast<std::uint8_t>(first_row_ + 2), 70, static_cast<std::uint8_t>(first_row_ + 14), 0);
+    WriteAt(8, first_row_ + 3, 31, "Help");
+    WriteAt(10, first_row_ + 5, 112, "CTRL + S : Save file to disk");
+    WriteAt(10, first_row_ + 12, 112, "Press any key...");
+    // A cursor key is two key bytes; its scan code must not reach the viewer as a letter.
+    if (GetKey() == 0) GetKey();
+    RestoreScreen(screen);
+  }
+
+  void Save() {
+    TConsoleImageRec& screen = SavedView();
+    SaveScreen(screen);
+    ShortStr answer;
+    bool confirmed = InputDialog(15, 12, 67, 17, "Enter Filename:", answer);
+    // The name comes from the reader, who may be a caller on a board: it may only
+    // name a new file in the program's own folder.
+    if (confirmed && IsSafeFileName(answer) && ViewerSaveDir.size() + answer.size() <= ShortStr::kMaxLength)
+      SaveAsText(file_name_, ViewerSaveDir + answer);
+    RestoreScreen(screen);
+  }
+
+  // One saved screen is enough: the help window and the save dialog never nest.
+  static TConsoleImageRec& SavedView() {
+    static TConsoleImageRec screen;
+    return screen;
+  }
+
+  ShortStr file_name_;
+  int first_row_;
+  int last_row_;
+  RecPercent bar_;
+  std::unique_ptr<TMsgBaseAnsi> document_;
+  int top_line_ = 1;
+  std::uint16_t percent_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+RecPercent ViewerBarSettings() {
+  if (ViewerAsciiSuffix == "_asc") return RecPercent{35, '=', 7, '#', 7, {}};
+  return RecPercent{35, '\xDF', 8, '\xDF', 7, {}};
+}
+
+void PercentFill(const RecPercent& bar, int shown, int lines, int& filled, std::uint16_t& percent) {
+  if (shown <= 0 || lines <= 0) {
+    filled = 0;
+    percent = 0;
+    return;
+  }
+  filled = RoundedRatio(static_cast<long long>(shown) * bar.Width, lines);
+  percent = static_cast<std::uint16_t>(RoundedRatio(static_cast<long long>(shown) * 100, lines));
+}
+
+ShortStr PercentBar(const RecPercent& bar, int shown, int lines, std::uint16_t& percent) {
+  int filled = 0;
+  PercentFill(bar, shown, lines, filled, percent);
+  SetAttribute(0);
+  ShortStr text = AttrEscape(bar.DoneAttr);
+  text += std::string(static_cast<std::size_t>(std::max(filled, 0)), bar.DoneChar);
+  text += AttrEscape(bar.RestAttr);
+  text += std::string(static_cast<std::size_t>(std::max(bar.Width - filled, 0)), bar.RestChar);
+  return text;
+}
+
+void AnsiViewer(const ShortStr& file_name, std::uint8_t first_row, std::uint8_t last_row) {
+  SetAttribute(7);
+  if (!IsFile(file_name)) return;
+  Viewer viewer(file_name, first_row, last_row);
+  viewer.Load();
+  viewer.Run();
+  MoveTo(1, 25);
+}

@@ -1,0 +1,39 @@
+// AnsiViewer: shows one article file in a window of screen rows below a header
+// the caller has drawn, scrolls it by line and by page, draws a reading-progress
+// bar under the window, offers a help window and saves the article as plain text
+// into the program's folder.
+#pragma once
+
+#include <cstdint>
+
+#include "util/short_string.h"
+
+// The viewer's copy of the display-mode suffix: "_asc" in ASCII mode, empty in
+// ANSI mode. The program keeps it equal to its own.
+extern ShortStr ViewerAsciiSuffix;
+// The folder saved articles go into, ending in "/" (the program's own folder).
+extern ShortStr ViewerSaveDir;
+
+// Settings of the progress bar; only the first five fields are read.
+struct RecPercent {
+  std::uint8_t Width;
+  char RestChar;
+  std::uint8_t RestAttr;
+  char DoneChar;
+  std::uint8_t DoneAttr;
+  std::uint8_t Reserved[4];
+};
+
+// The bar settings for the display mode in force.
+RecPercent ViewerBarSettings();
+
+// Cells of the bar already read, and the percentage read, for `shown` lines of
+// `lines` (both rounded to the nearest, halves to even).
+void PercentFill(const RecPercent& bar, int shown, int lines, int& filled, std::uint16_t& percent);
+// The bar as text: the escape to DoneAttr, the done part, the escape to
+// RestAttr, the rest. Sets the console attribute to 0, from which both escapes are made.
+ShortStr PercentBar(const RecPercent& bar, int shown, int lines, std::uint16_t& percent);
+
+// Shows `file_name` with rows first_row to last_row as the window until Esc, or
+// Enter or N on a page that reaches the end. A missing file shows nothing.
+void AnsiViewer(const ShortStr& file_name, std::uint8_t first_row, std::uint8_t last_row);

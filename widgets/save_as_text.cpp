@@ -1,0 +1,134 @@
+// SaveAsText, StripAnsiColours and the check on typed file names.
+#include "widgets/save_as_text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "util/file_access.h"
+#include "util/string_utils.h"
+
+namespace {
+
+constexpr std::size_t kLineLimit = 255;
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// Reads a file line by line; a line ends at LF, CR, or CR followed by LF.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // False at the end of the file. Characters past the 255th of a line are
+  // skipped. A read error ends the file and is remembered.
+  bool Next(ShortStr& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      int ch = Get();
+      if (ch < 0) return any;
+      any = true;
+      if (ch == '\n') return true;
+      if (ch == '\r') {
+        if (Peek() == '\n') Get();
+        return true;
+      }
+      if (line.size() < kLineLimit) line += static_cast<char>(ch);
+    }
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  int Peek() {
+    if (pos_ == len_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_]);
+  }
+  int Get() {
+    int ch = Peek();
+    if (ch >= 0) ++pos_;
+    return ch;
+  }
+  bool Fill() {
+    ssize_t got;
+    do got = read(fd_, buffer_, sizeof buffer_);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) failed_ = true;
+    pos_ = 0;
+    len_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return len_ > 0;
+  }
+
+  int fd_;
+  char buffer_[4096];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+ShortStr StripAnsiColours(const ShortStr& text) {
+  ShortStr result;
+  bool skipping = false;
+  for (char ch : text) {
+    if (ch == '\x1b') {
+      skipping = true;
+    } else if (skipping) {
+      if (ch == 'm') skipping = false;
+    } else {
+      result += ch;
+    }
+  }
+  return result;
+}
+
+bool IsSafeFileName(const ShortStr& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char ch : name) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (ch == '/' || byte < 32 || byte == 127) return false;
+  }
+  return true;
+}
+
+bool SaveAsText(const ShortStr& source, const ShortStr& target) {
+  if (!IsFile(source)) return false;
+  int in = open(source.c_path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  // The check for an existing file and the creation are one step, so nothing can
+  // appear under the name in between; a symbolic link there counts as existing.
+  int out = open(target.c_path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  LineReader reader(in);
+  std::string copy;
+  ShortStr line;
+  bool ok = true;
+  while (ok && reader.Next(line)) {
+    copy.append(StripAnsiColours(RemovePipeColours(line)).view());
+    copy.push_back('\n');
+    if (copy.size() >= 4096) {
+      ok = WriteAll(out, copy);
+      copy.clear();
+    }
+  }
+  if (ok) ok = !reader.Failed() && WriteAll(out, copy);
+  if (close(out) != 0) ok = false;
+  close(in);
+  // A copy that could not be written whole is not left behind as if it were the article.
+  if (!ok) unlink(target.c_path().c_str());
+  return ok;
+}
