@@ -1,0 +1,74 @@
+// Lookup in the built-in resource table and the writing of scratch files from it.
+#include "shell/resources.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "ansi/ansi_display.h"
+#include "console/console.h"
+#include "shell/program_state.h"
+#include "shell/scratch_files.h"
+#include "shell/shutdown.h"
+#include "util/string_utils.h"
+
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+ShortStr ReasonOf(int error_number) {
+  if (error_number == ELOOP) return "a symbolic link stands at that name and is not followed";
+  return ShortStr(strerror(error_number));
+}
+
+[[noreturn]] void CannotWrite(const ShortStr& path, const ShortStr& reason) {
+  FatalExit("vesk: cannot write " + path + ": " + reason);
+}
+
+}  // namespace
+
+bool FindResource(const ShortStr& name, std::string_view& bytes) {
+  const ShortStr wanted = UpperStr(name);
+  for (std::size_t i = 0; i < ResourceCount; ++i) {
+    if (wanted == ResourceTable[i].Name) {
+      bytes = std::string_view(reinterpret_cast<const char*>(ResourceTable[i].Data),
+                               static_cast<std::size_t>(ResourceTable[i].End - ResourceTable[i].Data));
+      return true;
+    }
+  }
+  return false;
+}
+
+void WriteResourceToFile(const ShortStr& name, const ShortStr& path) {
+  std::string_view bytes;
+  if (!FindResource(name, bytes)) CannotWrite(path, "the resource \"" + name + "\" is not built into the program");
+  const int fd = CreateScratchFile(path);
+  if (fd < 0) CannotWrite(path, ReasonOf(errno));
+  if (!WriteAll(fd, bytes)) {
+    const int error_number = errno;
+    close(fd);
+    CannotWrite(path, ReasonOf(error_number));
+  }
+  // Some file systems report a failed write only when the file is closed.
+  if (close(fd) != 0 && errno != EINTR) CannotWrite(path, ReasonOf(errno));
+}
+
+void ShowResourceScreen(const ShortStr& name) {
+  SetForeground(7);
+  ClearConsole();
+  const ShortStr path = CurrentFolderScratchPath("tmp.ans");
+  WriteResourceToFile(name, path);
+  DisplayAnsiFile(path, DisplayPace);
+  RemoveScratchFile(path);
+}

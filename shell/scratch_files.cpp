@@ -1,0 +1,176 @@
+// Scratch folder choice, no-follow creation of scratch files and their removal.
+// A folder is used only while this run holds an exclusive flock on the folder
+// itself: a second copy started from the same folder sees the lock and moves to
+// a private folder, and the lock vanishes with the process, leaving no file.
+// The noted paths live in a fixed table of plain character arrays so that the
+// removal can run inside a signal handler.
+#include "shell/scratch_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "shell/program_state.h"
+#include "util/string_utils.h"
+
+namespace {
+
+constexpr int kMaxNotedFiles = 64;
+
+struct TNotedPath {
+  volatile sig_atomic_t used = 0;  // set only after `path` is complete
+  char path[ShortStr::kMaxLength + 1] = {};
+};
+
+TNotedPath g_noted[kMaxNotedFiles];
+char g_private_dir[ShortStr::kMaxLength + 1] = {};
+volatile sig_atomic_t g_private_made = 0;
+
+bool g_chosen = false;
+ShortStr g_scratch_dir;
+ShortStr g_current_prefix;  // empty: the current folder itself
+int g_program_dir_lock = -1;
+int g_current_dir_lock = -1;
+
+bool WritableFolder(const ShortStr& dir) { return access(dir.c_path().c_str(), W_OK | X_OK) == 0; }
+
+// Takes the run's exclusive lock on `dir`; false when another copy holds it, or
+// when the folder cannot even be opened to lock it.
+bool LockFolder(const ShortStr& dir, int& lock_fd) {
+  const int fd = open(dir.c_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    return false;
+  }
+  // Any other lock failure (a file system without locks) cannot tell us about
+  // other copies; the folder is used as it would be without the lock.
+  lock_fd = fd;
+  return true;
+}
+
+bool SameFolder(const ShortStr& a, const ShortStr& b) {
+  struct stat sa {}, sb {};
+  if (stat(a.c_path().c_str(), &sa) != 0 || stat(b.c_path().c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool MakePrivateFolderIn(const char* base) {
+  if (base == nullptr || base[0] != '/') return false;
+  const ShortStr pattern = WithTrailingSlash(ShortStr(base)) + "vesk-XXXXXX";
+  if (pattern.size() >= ShortStr::kMaxLength - 1) return false;  // room for the final "/"
+  char buffer[ShortStr::kMaxLength + 1];
+  memcpy(buffer, pattern.data(), pattern.size());
+  buffer[pattern.size()] = '\0';
+  if (mkdtemp(buffer) == nullptr) return false;  // mkdtemp makes it mode 0700
+  memcpy(g_private_dir, buffer, pattern.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_private_made = 1;
+  return true;
+}
+
+// The private folder of this run, ending in "/", made on first use under
+// $TMPDIR or /tmp; empty when neither can hold it.
+ShortStr PrivateFolder() {
+  if (!g_private_made && !MakePrivateFolderIn(getenv("TMPDIR")) && !MakePrivateFolderIn("/tmp")) {
+    return ShortStr();
+  }
+  return ShortStr(g_private_dir) + "/";
+}
+
+int FindNoted(const ShortStr& path) {
+  for (int i = 0; i < kMaxNotedFiles; ++i) {
+    if (g_noted[i].used && path == g_noted[i].path) return i;
+  }
+  return -1;
+}
+
+// Notes `path` before its file exists, so that a signal in between cannot leave
+// the file behind. Answers the slot, or -1 when the table is full.
+int Note(const ShortStr& path) {
+  for (int i = 0; i < kMaxNotedFiles; ++i) {
+    if (g_noted[i].used) continue;
+    memcpy(g_noted[i].path, path.data(), path.size());
+    g_noted[i].path[path.size()] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_noted[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void Forget(int slot) {
+  if (slot >= 0) g_noted[slot].used = 0;
+}
+
+}  // namespace
+
+void ChooseScratchFolder() {
+  for (int* lock_fd : {&g_program_dir_lock, &g_current_dir_lock}) {
+    if (*lock_fd >= 0) close(*lock_fd);
+    *lock_fd = -1;
+  }
+  const ShortStr program_dir = ProgramDir.empty() ? ShortStr("./") : ProgramDir;
+  const bool program_dir_ok = WritableFolder(program_dir) && LockFolder(program_dir, g_program_dir_lock);
+  g_scratch_dir = program_dir_ok ? program_dir : PrivateFolder();
+  if (g_scratch_dir.empty()) g_scratch_dir = program_dir;  // its writes will fail with a clear message
+
+  bool current_dir_ok;
+  if (SameFolder(".", program_dir)) {
+    current_dir_ok = program_dir_ok;  // one folder, one lock: ours or another copy's
+  } else {
+    current_dir_ok = WritableFolder(".") && LockFolder(".", g_current_dir_lock);
+  }
+  g_current_prefix = current_dir_ok ? ShortStr() : PrivateFolder();
+  g_chosen = true;
+}
+
+const ShortStr& ScratchDir() { return g_chosen ? g_scratch_dir : ProgramDir; }
+
+ShortStr ScratchPath(const ShortStr& name) { return ScratchDir() + name; }
+
+ShortStr CurrentFolderScratchPath(const ShortStr& name) { return g_current_prefix + name; }
+
+int CreateScratchFile(const ShortStr& path) {
+  const bool was_noted = FindNoted(path) >= 0;
+  const int slot = was_noted ? -1 : Note(path);
+  if (!was_noted && slot < 0) {
+    errno = EMFILE;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = open(path.c_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // Nothing was created; whatever stands at the name is not ours to remove.
+    const int error_number = errno;
+    Forget(slot);
+    errno = error_number;
+  }
+  return fd;
+}
+
+void RemoveScratchFile(const ShortStr& path) {
+  unlink(path.c_path().c_str());
+  Forget(FindNoted(path));
+}
+
+void RemoveAllScratchFiles() {
+  for (TNotedPath& noted : g_noted) {
+    if (!noted.used) continue;
+    unlink(noted.path);
+    noted.used = 0;
+  }
+  if (g_private_made) {
+    rmdir(g_private_dir);
+    g_private_made = 0;
+  }
+}

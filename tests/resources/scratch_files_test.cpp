@@ -1,0 +1,241 @@
+// Where the scratch files of a run go and how they leave: next to the program
+// when it may, in a private folder when the folder is read-only or another copy
+// runs from it, never through a symbolic link, and all gone on every way out.
+#include "shell/scratch_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "resource_fixture.h"
+#include "shell/program_state.h"
+
+using namespace resource_test;
+
+namespace {
+
+class ScratchFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempDir();
+    ASSERT_FALSE(root_.empty());
+    chmod(root_.c_str(), 0755);
+    program_ = root_ + "/program";
+    tmp_ = root_ + "/tmp";
+    ASSERT_EQ(mkdir(program_.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(tmp_.c_str(), 0777), 0);
+    chmod(tmp_.c_str(), 0777);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    old_cwd_ = here;
+    const char* tmpdir = getenv("TMPDIR");
+    had_tmpdir_ = tmpdir != nullptr;
+    if (had_tmpdir_) old_tmpdir_ = tmpdir;
+    setenv("TMPDIR", tmp_.c_str(), 1);
+    ProgramDir = ShortStr(program_ + "/");
+  }
+  void TearDown() override {
+    RemoveAllScratchFiles();
+    if (chdir(old_cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_cwd_;
+    if (had_tmpdir_) {
+      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    chmod(program_.c_str(), 0755);
+    RemoveTree(root_);
+    ProgramDir = ShortStr();
+    ChooseScratchFolder();  // drops the locks taken in the test
+  }
+  void EnterFolder(const std::string& path) { ASSERT_EQ(chdir(path.c_str()), 0); }
+
+  // The one private folder made under TMPDIR, or "" when there is none.
+  std::string PrivateFolder() {
+    const auto names = ListDir(tmp_);
+    return names.size() == 1 ? tmp_ + "/" + names[0] : std::string();
+  }
+
+  std::string root_, program_, tmp_, old_cwd_, old_tmpdir_;
+  bool had_tmpdir_ = false;
+};
+
+TEST_F(ScratchFiles, NextToTheProgramWhenItsFolderIsFree) {
+  EnterFolder(program_);
+  ChooseScratchFolder();
+  EXPECT_EQ(ScratchDir().str(), program_ + "/");
+  EXPECT_EQ(ScratchPath("menu1.ans").str(), program_ + "/menu1.ans");
+  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans").str(), "tmp.ans");
+  EXPECT_TRUE(ListDir(tmp_).empty());
+  EXPECT_TRUE(ListDir(program_).empty()) << "the folder lock leaves no file";
+}
+
+TEST_F(ScratchFiles, PrivateFolderWhenAnotherCopyRunsFromTheSameFolder) {
+  // The other copy: an exclusive lock on the folder held by another open file.
+  const int other = open(program_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EnterFolder(program_);
+  ChooseScratchFolder();
+
+  const std::string mine = PrivateFolder();
+  ASSERT_FALSE(mine.empty());
+  EXPECT_EQ(ScratchDir().str(), mine + "/");
+  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans").str(), mine + "/tmp.ans");
+  struct stat info {};
+  ASSERT_EQ(stat(mine.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, geteuid());
+
+  for (const char* name : {"bassmod.so", "music.mod"}) {
+    const int fd = CreateScratchFile(ScratchPath(name));
+    ASSERT_GE(fd, 0) << name;
+    close(fd);
+  }
+  EXPECT_TRUE(ListDir(program_).empty()) << "nothing of this run beside the other copy's files";
+  RemoveAllScratchFiles();
+  EXPECT_FALSE(Exists(mine));
+  close(other);
+}
+
+TEST_F(ScratchFiles, TheFolderIsFreeAgainWhenTheOtherCopyHasEnded) {
+  {
+    const int other = open(program_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+  }
+  ChooseScratchFolder();
+  EXPECT_EQ(ScratchDir().str(), program_ + "/");
+}
+
+TEST_F(ScratchFiles, CurrentFolderThatCannotBeWrittenSendsTmpAnsToThePrivateFolder) {
+  const std::string elsewhere = root_ + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  // Run unprivileged, since the superuser may write anywhere.
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (chown(program_.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 ||
+                               setuid(65534) != 0)) {
+          _exit(3);
+        }
+        if (chdir(elsewhere.c_str()) != 0) _exit(4);
+        if (geteuid() != 0) chmod(elsewhere.c_str(), 0555);
+        ChooseScratchFolder();
+        const std::string tmp_ans = CurrentFolderScratchPath("tmp.ans").str();
+        const bool private_tmp = tmp_ans.rfind(tmp_ + "/vesk-", 0) == 0 && tmp_ans.size() > 8 &&
+                                 tmp_ans.compare(tmp_ans.size() - 8, 8, "/tmp.ans") == 0;
+        const bool program_scratch = ScratchDir().str() == program_ + "/";
+        const int fd = CreateScratchFile(ShortStr(tmp_ans));
+        if (fd >= 0) close(fd);
+        RemoveAllScratchFiles();
+        _exit(private_tmp && program_scratch && fd >= 0 && ListDir(tmp_).empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ScratchFiles, ReadOnlyProgramFolderSendsEverythingToThePrivateFolder) {
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        if (chmod(program_.c_str(), 0555) != 0 && geteuid() != 65534) _exit(4);
+        if (chdir(program_.c_str()) != 0) _exit(5);
+        ChooseScratchFolder();
+        const std::string dir = ScratchDir().str();
+        const bool is_private = dir.rfind(tmp_ + "/vesk-", 0) == 0;
+        const bool tmp_ans_private = CurrentFolderScratchPath("tmp.ans").str() == dir + "tmp.ans";
+        const int fd = CreateScratchFile(ScratchPath("music.mod"));
+        if (fd >= 0) close(fd);
+        const bool written = Exists(dir + "music.mod");
+        RemoveAllScratchFiles();
+        _exit(is_private && tmp_ans_private && written && ListDir(tmp_).empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ScratchFiles, CreationDoesNotFollowASymbolicLink) {
+  ChooseScratchFolder();
+  const std::string target = root_ + "/precious";
+  WriteWhole(target, "keep me");
+  const std::string link = ScratchPath("music.mod").str();
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(CreateScratchFile(ShortStr(link)), -1);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(ReadWhole(target), "keep me");
+  RemoveAllScratchFiles();
+  EXPECT_TRUE(Exists(link)) << "a link the run did not make is not removed";
+}
+
+TEST_F(ScratchFiles, AnExistingFileIsTruncated) {
+  ChooseScratchFolder();
+  const std::string path = ScratchPath("music.mod").str();
+  WriteWhole(path, "an old module");
+  const int fd = CreateScratchFile(ShortStr(path));
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "new", 3), 3);
+  close(fd);
+  EXPECT_EQ(ReadWhole(path), "new");
+}
+
+TEST_F(ScratchFiles, RemovedFilesAreForgotten) {
+  ChooseScratchFolder();
+  const std::string path = ScratchPath("about.ans").str();
+  const int fd = CreateScratchFile(ShortStr(path));
+  ASSERT_GE(fd, 0);
+  close(fd);
+  RemoveScratchFile(ShortStr(path));
+  EXPECT_FALSE(Exists(path));
+  RemoveScratchFile(ShortStr(path));  // already gone: no error
+  WriteWhole(path, "the reader's own file");
+  RemoveAllScratchFiles();
+  EXPECT_TRUE(Exists(path));
+}
+
+TEST_F(ScratchFiles, RewritingAFileKeepsOneNote) {
+  ChooseScratchFolder();
+  const std::string path = ScratchPath("music.mod").str();
+  // Far more rewrites than the table has rows: a track change must not use one up.
+  for (int i = 0; i < 200; ++i) {
+    const int fd = CreateScratchFile(ShortStr(path));
+    ASSERT_GE(fd, 0) << i;
+    close(fd);
+  }
+  const int other = CreateScratchFile(ScratchPath("tutors.ans"));
+  ASSERT_GE(other, 0);
+  close(other);
+  RemoveAllScratchFiles();
+  EXPECT_TRUE(ListDir(program_).empty());
+}
+
+TEST_F(ScratchFiles, RemovalWorksFromASignalHandler) {
+  const int other = open(program_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);  // so the run uses a private folder too
+  EXPECT_EXIT(
+      {
+        ChooseScratchFolder();
+        for (const char* name : {"bassmod.so", "music.mod", "menu1.ans"}) {
+          const int fd = CreateScratchFile(ScratchPath(name));
+          if (fd < 0) _exit(2);
+          close(fd);
+        }
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+          RemoveAllScratchFiles();
+          _exit(0);
+        };
+        sigaction(SIGTERM, &action, nullptr);
+        raise(SIGTERM);
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(ListDir(tmp_).empty()) << "files and private folder removed";
+  close(other);
+}
+
+}  // namespace
