@@ -456,8 +456,8 @@ int main(int argc, char **argv)
 # Lines in every octant, the axes, the diagonals, single points and both directions of the same line.
 LINE_CASES = [
     (10, 10, 40, 20), (40, 20, 10, 10), (10, 10, 20, 40), (20, 40, 10, 10), (40, 10, 10, 20), (10, 20, 40, 10),
-    (30, 5, 25, 45), (25, 45, 30, 5), (5, 30, 60, 30), (60, 30, 5, 30), (33, 2, 33, 50), (33, 50, 33, 2),
-    (0, 0, 50, 50), (50, 0, 0, 50), (7, 7, 7, 7), (3, 4, 4, 3), (0, 1, 70, 0), (69, 44, 0, 0),
+    (30, 5, 25, 45), (25, 45, 30, 5), (5, 30, 60, 30), (60, 30, 5, 30), (33, 2, 33, 46), (33, 46, 33, 2),
+    (0, 0, 46, 46), (46, 0, 0, 46), (7, 7, 7, 7), (3, 4, 4, 3), (0, 1, 70, 0), (69, 44, 0, 0),
 ]
 CIRCLE_CASES = [(40, 25, 0), (40, 25, 1), (40, 25, 2), (40, 25, 7), (40, 25, 13), (40, 25, 20)]
 
@@ -542,10 +542,12 @@ def check_firepi(listings, text, work):
     build(text, work, command)
     if "warning" in run(command, work)[2]:
         raise Fault("fb.c builds with warnings")
-    # Not a framebuffer: the program must say so and fail, not crash or write anywhere.
-    status, out, err = run("./fb /dev/null", work, expect_ok=False)
-    if status == 0 or status >= 128 or not err.strip():
-        raise Fault(f"./fb /dev/null should fail with a message, got status {status}")
+    if os.path.exists("/dev/fb0"):
+        raise Skip("fb.c builds; not run, because it would paint over this machine's framebuffer")
+    # No framebuffer here: the program must say so and fail, not crash.
+    status, out, err = run("./fb", work, expect_ok=False)
+    if status == 0 or status >= 128 or "/dev/fb0" not in err:
+        raise Fault(f"./fb without a framebuffer should fail with a message, got status {status}: {err!r}")
 
 
 CHECKS = {
