@@ -4,15 +4,20 @@
 
 #include <cstdlib>
 
+#include "ansi/ansi_display.h"
 #include "console/console.h"
 #include "console/terminal_probe.h"
 #include "shell/banners.h"
 #include "shell/command_line.h"
+#include "shell/logo.h"
+#include "shell/main_menu.h"
+#include "shell/music_player.h"
 #include "shell/program_state.h"
 #include "shell/scratch_files.h"
 #include "shell/shutdown.h"
 #include "util/file_access.h"
 #include "util/string_utils.h"
+#include "widgets/ansi_viewer.h"
 
 namespace {
 
@@ -55,16 +60,19 @@ int main(int argc, char** argv) {
   Silent = options.silent;
   if (options.help) ShowHelp();
 
+  ViewerAsciiSuffix = AsciiSuffix;
+  ViewerSaveDir = ProgramDir;
+  SetDisplayPaceArgument(argc > 2 ? ShortStr(argv[2]) : ShortStr());
+
   InstallExitHandlers();
   ChooseEncoding(options.encoding);
   SilenceStandardError();
   ChooseScratchFolder();
 
-  // Start-up: player, logo, main menu.
-  for (;;) {
-    std::uint8_t key = GetKey();
-    if (key == 'x' || key == 'X') break;
-  }
+  if (!Silent) LoadPlayer();
+  ShowLogo();
+  SleepMs(1000);
+  MainMenu();
 
   ShutDown();
   return 0;

@@ -221,6 +221,28 @@ bool Terminal::ScreenHas(const std::string& text) const {
   return false;
 }
 
+bool Terminal::Find(const std::string& text, int& col, int& row) const {
+  auto lower = [](std::uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+  for (int y = 1; y <= options_.rows; ++y) {
+    for (int x = 1; x + static_cast<int>(text.size()) - 1 <= options_.cols; ++x) {
+      bool match = true;
+      for (std::size_t i = 0; i < text.size() && match; ++i)
+        match = lower(Glyph(x + static_cast<int>(i), y)) == lower(static_cast<unsigned char>(text[i]));
+      if (match) {
+        col = x;
+        row = y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Terminal::WaitForFind(const std::string& text, int timeout_ms) {
+  int col = 0, row = 0;
+  return WaitFor([&] { return Find(text, col, row); }, timeout_ms);
+}
+
 std::uint32_t Terminal::Glyph(int col, int row) const {
   VTermScreenCell cell{};
   VTermPos pos{row - 1, col - 1};

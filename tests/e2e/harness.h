@@ -56,6 +56,10 @@ class Terminal {
   bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 10000);
   bool WaitForText(const std::string& text, int timeout_ms = 10000);
   bool ScreenHas(const std::string& text) const;
+  // Finds ASCII `text` on the screen, comparing letters without case; answers
+  // its first cell.
+  bool Find(const std::string& text, int& col, int& row) const;
+  bool WaitForFind(const std::string& text, int timeout_ms = 10000);
 
   // Rows and columns count from 1. Text is UTF-8; Cp437 maps the glyph back to
   // its code page 437 byte (-1 when it has none).
