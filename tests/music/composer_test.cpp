@@ -1,0 +1,137 @@
+// Runs the composer as a program: the committed modules must be exactly what
+// it makes from the song descriptions, and a broken description must fail
+// with a message and leave no module behind.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "module_table.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<char> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vesk-compose-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made) path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs vesk_compose SONG OUTDIR with stderr sent to a file; the exit status.
+int Compose(const fs::path& song, const fs::path& outDir, const fs::path& errors) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string program = VESK_COMPOSE, songText = song.string(), outText = outDir.string();
+  char* argv[] = {program.data(), songText.data(), outText.data(), nullptr};
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ComposedModule : public ::testing::TestWithParam<ExpectedModule> {};
+
+TEST_P(ComposedModule, CommittedBytesAreWhatTheComposerMakes) {
+  TempDir out;
+  ASSERT_FALSE(out.Path().empty());
+  const ExpectedModule& expected = GetParam();
+  ASSERT_EQ(Compose(fs::path(VESK_SONGS_DIR) / expected.song, out.Path(), out.Path() / "errors"), 0)
+      << std::string(ReadFile(out.Path() / "errors").data(), ReadFile(out.Path() / "errors").size());
+  std::vector<char> made = ReadFile(out.Path() / expected.file);
+  std::vector<char> committed = ReadFile(fs::path(VESK_RESOURCES_DIR) / expected.file);
+  ASSERT_FALSE(made.empty());
+  ASSERT_EQ(made.size(), committed.size());
+  EXPECT_TRUE(made == committed) << expected.file << " differs from a fresh build";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, ComposedModule, ::testing::ValuesIn(kModules),
+                         [](const ::testing::TestParamInfo<ExpectedModule>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
+
+struct BrokenSong {
+  const char* what;
+  const char* body;     // appended to a valid head
+  const char* message;  // expected in the error output
+};
+
+constexpr const char* kHead =
+    "title \"broken\"\nformat s3m\noutput broken.s3m\nchannels 2\n"
+    "instrument beep \"beep\"\n  type chip\nend\n"
+    "phrase p beep\n  C-5 . . .\nend\n";
+
+const BrokenSong kBroken[] = {
+    {"misspelt recipe key", "instrument b2 \"x\"\n  lenght 0.2\nend\npattern a\n 1 p\nend\norder a\n",
+     "unknown recipe key lenght"},
+    {"unknown phrase", "pattern a\n  1 q\nend\norder a\n", "unknown phrase q"},
+    {"pattern overflow", "pattern a\n  1 p*17\nend\norder a\n", "overflows"},
+    {"no such channel", "pattern a\n  3 p\nend\norder a\n", "no such channel"},
+    {"bad note", "phrase r beep\n  H-5\nend\npattern a\n 1 r\nend\norder a\n", "not a note"},
+    {"unknown pattern in order", "pattern a\n  1 p\nend\norder a b\n", "unknown pattern b"},
+    {"size too small for the song", "size 100\nfill beep\npattern a\n 1 p\nend\norder a\n",
+     "too large for its size"},
+    {"note out of format range", "phrase r beep\n  C-9\nend\npattern a\n 1 r\nend\norder a\n",
+     "S3M range"},
+};
+
+void PrintTo(const BrokenSong& song, std::ostream* out) { *out << song.what; }
+
+class BrokenDescription : public ::testing::TestWithParam<BrokenSong> {};
+
+TEST_P(BrokenDescription, FailsWithAMessageAndWritesNothing) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  fs::path song = dir.Path() / "broken.song";
+  std::ofstream(song) << kHead << GetParam().body;
+  EXPECT_EQ(Compose(song, dir.Path(), dir.Path() / "errors"), 1);
+  std::vector<char> errors = ReadFile(dir.Path() / "errors");
+  EXPECT_NE(std::string(errors.begin(), errors.end()).find(GetParam().message), std::string::npos)
+      << std::string(errors.begin(), errors.end());
+  EXPECT_FALSE(fs::exists(dir.Path() / "broken.s3m"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "broken.s3m.part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Composer, BrokenDescription, ::testing::ValuesIn(kBroken),
+                         [](const ::testing::TestParamInfo<BrokenSong>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace
