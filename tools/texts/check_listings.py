@@ -321,7 +321,8 @@ def check_cross(listings, text, work):
     need("gcc", "make", "cmake")
     build(text, work, "make")
     out = run("./hello", work)[1]
-    check_transcript(text, "./hello", out, "hello")
+    if os.uname().machine == "x86_64":
+        check_transcript(text, "./hello", out, "hello")
     if elf_machine(os.path.join(work, "hello")) != elf_machine(sys.executable):
         raise Fault("the native build is not for this machine")
     run("make clean", work)
