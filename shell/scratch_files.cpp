@@ -35,7 +35,7 @@ volatile sig_atomic_t g_private_made = 0;
 
 bool g_chosen = false;
 ShortStr g_scratch_dir;
-ShortStr g_current_prefix;  // empty: the current folder itself
+ShortStr g_current_prefix;  // folder of "tmp.ans", ending in "/"; empty: bare names
 int g_program_dir_lock = -1;
 int g_current_dir_lock = -1;
 
@@ -85,6 +85,15 @@ ShortStr PrivateFolder() {
   return ShortStr(g_private_dir) + "/";
 }
 
+// The current folder ending in "/", so that messages name the whole path; empty
+// (bare names) when its path is too long for a scratch path.
+ShortStr CurrentFolder() {
+  char here[ShortStr::kMaxLength + 1];
+  if (getcwd(here, sizeof here) == nullptr || here[0] != '/') return ShortStr();
+  const ShortStr folder = WithTrailingSlash(ShortStr(here));
+  return folder.size() + 16 <= ShortStr::kMaxLength ? folder : ShortStr();
+}
+
 int FindNoted(const ShortStr& path) {
   for (int i = 0; i < kMaxNotedFiles; ++i) {
     if (g_noted[i].used && path == g_noted[i].path) return i;
@@ -128,7 +137,7 @@ void ChooseScratchFolder() {
   } else {
     current_dir_ok = WritableFolder(".") && LockFolder(".", g_current_dir_lock);
   }
-  g_current_prefix = current_dir_ok ? ShortStr() : PrivateFolder();
+  g_current_prefix = current_dir_ok ? CurrentFolder() : PrivateFolder();
   g_chosen = true;
 }
 

@@ -71,7 +71,7 @@ TEST_F(ScratchFiles, NextToTheProgramWhenItsFolderIsFree) {
   ChooseScratchFolder();
   EXPECT_EQ(ScratchDir().str(), program_ + "/");
   EXPECT_EQ(ScratchPath("menu1.ans").str(), program_ + "/menu1.ans");
-  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans").str(), "tmp.ans");
+  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans").str(), program_ + "/tmp.ans");
   EXPECT_TRUE(ListDir(tmp_).empty());
   EXPECT_TRUE(ListDir(program_).empty()) << "the folder lock leaves no file";
 }
