@@ -9,15 +9,16 @@
 
 set(vesk_resource_dir ${PROJECT_SOURCE_DIR}/resources)
 
-# Resources the magazine cannot run without: the screens and the texts.
+# The whole issue: the screens, the texts, the modules and the player library.
 set(vesk_required_resources
   ABOUT ABOUT_ASC ANSI ANSI_ASC ARTICLE ARTICLES ARTICLES_ASC ARTICLE_HDR ARTICLE_HDR_ASC
   EDIT EDIT_ASC HELP LOGO LOGO_ASC MENU MENU_ASC TRACKS TUTORS TUTORS_ASC
   ABOUTTXT ASMTUT BITGR COLORAMA CROSS CROSSDOS DDHEX DOSAPPS DUMMY EDITORIAL ENIGMAIN
-  FIRE FIREPI FLOPPIES FSBBS LINES NEWS TRELWINER PHREAK PYTHONBBS WEBAPPS ZIPSLIP)
+  FIRE FIREPI FLOPPIES FSBBS LINES NEWS TRELWINER PHREAK PYTHONBBS WEBAPPS ZIPSLIP
+  MUSIC1 MUSIC2 MUSIC3 MUSIC4 MUSIC5 BASSMODL)
 
 option(VESK_ALLOW_MISSING_RESOURCES
-  "Build a program without some of its screens and texts (a warning instead of an error)" OFF)
+  "Build a program without some of its resources (a warning instead of an error)" OFF)
 
 file(GLOB vesk_resource_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${vesk_resource_dir}/*)
 list(SORT vesk_resource_files)
@@ -62,7 +63,9 @@ endif()
 
 set(vesk_missing_resources)
 foreach(name IN LISTS vesk_required_resources)
-  if(NOT name IN_LIST vesk_resource_names)
+  if(name STREQUAL "BASSMODL" AND NOT name IN_LIST vesk_resource_names)
+    list(APPEND vesk_missing_resources "  BASSMODL (the player library, target vesk_player of player/)")
+  elseif(NOT name IN_LIST vesk_resource_names)
     string(TOLOWER ${name} file_stem)
     list(APPEND vesk_missing_resources "  ${name} (a file named ${file_stem}.<ext> in ${vesk_resource_dir})")
   endif()
