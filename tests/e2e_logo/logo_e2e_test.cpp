@@ -3,6 +3,7 @@
 // folder, a private folder when the program's folder is read-only or another
 // copy runs from it, and no symbolic link followed.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -148,6 +149,22 @@ TEST_F(LogoTest, LogoOfEachModeWithTheCreditAndNoTmpAnsLeft) {
     EXPECT_TRUE(ListDir(here_).empty()) << c.screen;
     EXPECT_EQ(ListDir(program_), std::vector<std::string>{"vesk"}) << c.screen;
     EXPECT_TRUE(ListDir(tmp_).empty()) << c.screen;
+  }
+}
+
+TEST_F(LogoTest, TmpAnsIsGoneWhenTheRunEndsWhileTheLogoIsDrawn) {
+  for (const char* way_out : {"signal", "hang-up"}) {
+    Terminal term(Make({"--silent"}, here_));
+    ASSERT_TRUE(term.WaitFor([&] { return ListDir(here_) == std::vector<std::string>{"tmp.ans"}; }, 20000))
+        << way_out;
+    if (std::string(way_out) == "signal") {
+      term.Signal(SIGTERM);
+    } else {
+      term.Hangup();
+    }
+    EXPECT_GE(term.WaitExit(), 0) << way_out;
+    EXPECT_TRUE(ListDir(here_).empty()) << way_out;
+    EXPECT_EQ(ListDir(program_), std::vector<std::string>{"vesk"}) << way_out;
   }
 }
 
