@@ -91,6 +91,7 @@ def shown_lines(data):
     lines = [[]]
     mode = "normal"
     pipe_digits = None
+    ended_early = False
     for b in data:
         if b == LF:
             lines.append([])
@@ -98,6 +99,7 @@ def shown_lines(data):
         if b == CR:
             continue
         if b == SUB:
+            ended_early = True
             break
         if pipe_digits is not None:
             pipe_digits.append(b)
@@ -120,7 +122,7 @@ def shown_lines(data):
             pipe_digits = []
         else:
             lines[-1].append(b)
-    if data.endswith(b"\n"):
+    if not ended_early and data.endswith(b"\n"):
         lines.pop()
     return [bytes(line).decode("latin-1") for line in lines]
 
@@ -161,10 +163,31 @@ def saved_lines(data):
     return result
 
 
+def loose_colour_codes(raw_line):
+    """The pipe codes in one line that the viewer takes as colours although they are not two digits.
+
+    A "|" before a blank and a digit, or before "x" and a hex digit, is read as a colour code and vanishes
+    from the listing; in code that is nearly always a "|" meant as an operator or a shell pipe.
+    """
+    found = []
+    i = 0
+    while i + 2 < len(raw_line):
+        if raw_line[i] == PIPE:
+            pair = raw_line[i + 1:i + 3].decode("latin-1")
+            n = str_to_num(pair)
+            if n is not None and 0 <= n <= 23 and not (pair.isdigit() and pair.isascii()):
+                found.append("|" + pair)
+            i += 3
+        else:
+            i += 1
+    return found
+
+
 def extract_listings(data):
     """Returns ({name: text}, [faults]) for one article."""
     shown = shown_lines(data)
     saved = saved_lines(data)
+    raw = data.split(b"\n")
     listings = {}
     faults = []
     current = None
@@ -190,6 +213,8 @@ def extract_listings(data):
         if begin:
             faults.append(f"line {number}: listing {begin.group(1)} starts inside listing {current}")
             continue
+        for code in loose_colour_codes(raw[number - 1]):
+            faults.append(f"line {number} of {current}: {code!r} is read as a colour code and vanishes")
         if number <= len(saved) and saved[number - 1] != line:
             faults.append(f"line {number} of {current}: the viewer shows {line!r} but a saved copy holds "
                           f"{saved[number - 1]!r}")
@@ -211,10 +236,17 @@ def need(*tools):
 
 def run(command, cwd, timeout=120, expect_ok=True, stdin=subprocess.DEVNULL):
     """Runs a shell command in the scratch folder; answers (exit status, stdout, stderr)."""
-    proc = subprocess.run(["/bin/sh", "-c", command], cwd=cwd, stdin=stdin, capture_output=True,
-                          timeout=timeout)
-    out = proc.stdout.decode("latin-1")
-    err = proc.stderr.decode("latin-1")
+    # A session of its own, so that a program that hangs is killed with the shell that started it.
+    proc = subprocess.Popen(["/bin/sh", "-c", command], cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        stdout, stderr = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        raise
+    out = stdout.decode("latin-1")
+    err = stderr.decode("latin-1")
     if expect_ok and proc.returncode != 0:
         raise Fault(f"'{command}' failed with status {proc.returncode}:\n{err.strip() or out.strip()}")
     return proc.returncode, out, err
@@ -510,10 +542,10 @@ def check_lines(listings, text, work):
     build(text, work, command)
     if "warning" in run(command, work)[2]:
         raise Fault("lines.c builds with warnings")
-    out = run("./lines", work)[1]
+    out = run("./lines", work, timeout=10)[1]
     if len(out.splitlines()) < 10:
         raise Fault("./lines draws fewer than 10 rows")
-    out_ascii = run("./lines -a", work)[1]
+    out_ascii = run("./lines -a", work, timeout=10)[1]
     if any(ord(c) > 126 for c in out_ascii):
         raise Fault("./lines -a prints bytes outside ASCII")
 
@@ -525,7 +557,7 @@ def check_lines(listings, text, work):
         args += ["L"] + [str(v) for v in case]
     for case in CIRCLE_CASES:
         args += ["C"] + [str(v) for v in case] + ["0"]
-    results = run("./harness " + " ".join(args), work)[1].splitlines()
+    results = run("./harness " + " ".join(args), work, timeout=10)[1].splitlines()
     cases = [("L", c) for c in LINE_CASES] + [("C", c) for c in CIRCLE_CASES]
     if len(results) != len(cases):
         raise Fault("the harness did not report every case")
@@ -565,23 +597,23 @@ NO_LISTINGS = ["floppies", "enigmain", "webapps"]
 
 
 def check_article(resources, name):
-    """Answers (faults, skip reason or None) for one article."""
+    """Answers (faults, skip reason or None, what was checked) for one article."""
     path = os.path.join(resources, f"{name}.txt")
     try:
         with open(path, "rb") as f:
             data = f.read()
     except OSError as e:
-        return [f"{name}.txt: cannot be read: {e.strerror}"], None
+        return [f"{name}.txt: cannot be read: {e.strerror}"], None, None
     listings, faults = extract_listings(data)
     faults = [f"{name}.txt: {fault}" for fault in faults]
     if name not in CHECKS:
         for listing in listings:
             faults.append(f"{name}.txt: listing {listing} has no build check")
-        return faults, None
+        return faults, None, f"{name}: no listings"
     if not listings:
-        return faults + [f"{name}.txt: no listings found"], None
+        return faults + [f"{name}.txt: no listings found"], None, None
     if faults:
-        return faults, None
+        return faults, None, None
     text = "\n".join(shown_lines(data)) + "\n"
     with tempfile.TemporaryDirectory(prefix=f"listings-{name}-") as work:
         for listing, body in listings.items():
@@ -590,12 +622,12 @@ def check_article(resources, name):
         try:
             CHECKS[name](listings, text, work)
         except Skip as e:
-            return [], f"{name}: skipped: {e}"
+            return [], f"{name}: skipped: {e}", None
         except Fault as e:
-            return [f"{name}.txt: {e}"], None
+            return [f"{name}.txt: {e}"], None, None
         except subprocess.TimeoutExpired as e:
-            return [f"{name}.txt: '{e.cmd[-1]}' did not finish in {e.timeout} seconds"], None
-    return [], None
+            return [f"{name}.txt: '{e.cmd[-1]}' did not finish in {e.timeout} seconds"], None, None
+    return [], None, f"{name}: {', '.join(listings)} build and run as the article says"
 
 
 def main(argv):
@@ -607,10 +639,12 @@ def main(argv):
     faults = []
     skips = []
     for name in names:
-        article_faults, skip = check_article(resources, name)
+        article_faults, skip, passed = check_article(resources, name)
         faults += article_faults
         if skip:
             skips.append(skip)
+        if passed:
+            print(passed)
     for fault in faults:
         print(fault)
     for skip in skips:
@@ -619,7 +653,6 @@ def main(argv):
         return 1
     if skips:
         return SKIP
-    print(f"listings of {', '.join(names)}: all build and run as the articles say")
     return 0
 
 

@@ -1,0 +1,130 @@
+"""Tests of the listing check: reading texts as the viewer does, finding listings, and catching broken code."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "texts"))
+import check_listings  # noqa: E402
+
+RESOURCES = os.path.join(os.path.dirname(__file__), "..", "..", "resources")
+ESC = b"\x1b"
+
+
+def marker(name, end=False):
+    """A listing marker as the articles write it: coloured, padded with dashes."""
+    label = f"end of {name}" if end else name
+    return b"|08--[ |15" + label.encode() + b"|08 ]" + b"-" * 20 + b"\n"
+
+
+def listing(name, *lines):
+    return marker(name) + b"".join(b"|10" + line + b"\n" for line in lines) + marker(name, end=True)
+
+
+class ReadingAsTheViewerDoes(unittest.TestCase):
+    def test_shown_lines(self):
+        cases = [
+            (b"|07int a;|15\n", ["int a;"]),
+            (b"a || b\n", ["a || b"]),
+            (b"x | 2\n", ["x "]),                           # a blank and a digit make a colour code
+            (b"|99 |-1 |ab\n", ["|99 |-1 |ab"]),           # not colours: shown as they stand
+            (ESC + b"[1;31mred" + ESC + b"[0m\n", ["red"]),
+            (b"end |\nnext\n", ["end ", "|next"]),         # the code takes the next line's first bytes
+            (b"a\r\nb\n", ["a", "b"]),
+            (b"kept\x1a\nlost\n", ["kept"]),               # nothing after the end-of-file byte
+            (b"no line feed", ["no line feed"]),
+        ]
+        for data, expected in cases:
+            with self.subTest(data=data):
+                self.assertEqual(check_listings.shown_lines(data), expected)
+
+    def test_saved_lines(self):
+        cases = [
+            (b"|07hello" + ESC + b"[1mworld\n", ["helloworld"]),
+            (b"a || b\n", ["a || b"]),
+            (b"end |\n", ["end |"]),                       # a "|" among the last two bytes is copied
+            (b"|-0x\n", ["|-0x"]),
+        ]
+        for data, expected in cases:
+            with self.subTest(data=data):
+                self.assertEqual(check_listings.saved_lines(data), expected)
+
+    def test_loose_colour_codes(self):
+        cases = [
+            (b"ls | 1", ["| 1"]),
+            (b"a |x5 b", ["|x5"]),
+            (b"v |$F", ["|$F"]),
+            (b"|07ok|23", []),
+            (b"a || b, x | y, z |= 1", []),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(check_listings.loose_colour_codes(line), expected)
+
+
+class FindingListings(unittest.TestCase):
+    def test_listing_is_its_visible_lines(self):
+        data = b"|07intro\n" + listing("a.c", b"int x;", b"", b"if (a || b) x = 1;") + b"outro\n"
+        listings, faults = check_listings.extract_listings(data)
+        self.assertEqual(faults, [])
+        self.assertEqual(listings, {"a.c": "int x;\n\nif (a || b) x = 1;\n"})
+
+    def test_faults_in_the_markers_and_lines(self):
+        cases = [
+            ("never ended", marker("a.c") + b"x\n", "never ended"),
+            ("wrong end", marker("a.c") + b"x\n" + marker("b.c", end=True), "ended as b.c"),
+            ("end alone", marker("a.c", end=True), "without a listing open"),
+            ("nested", marker("a.c") + marker("b.c") + marker("a.c", end=True), "starts inside"),
+            ("twice", listing("a.c", b"x") + listing("a.c", b"y"), "a second listing"),
+            ("pipe at line end", listing("a.sh", b"ls |", b"wc"), "a saved copy holds"),
+            ("pipe as colour", listing("a.sh", b"ls | 1"), "is read as a colour code"),
+        ]
+        for what, data, message in cases:
+            with self.subTest(what):
+                _, faults = check_listings.extract_listings(data)
+                self.assertTrue(any(message in fault for fault in faults), faults)
+
+
+@unittest.skipIf(shutil.which("gcc") is None, "gcc is not installed")
+class CatchingBrokenCode(unittest.TestCase):
+    """The article checks on copies of the real articles with one fault put in."""
+
+    def check_mutant(self, name, old, new):
+        """Puts the fault in the last place the text has `old`: the full listing comes after any excerpt."""
+        with open(os.path.join(RESOURCES, f"{name}.txt"), "rb") as f:
+            data = f.read()
+        at = data.rfind(old)
+        self.assertGreaterEqual(at, 0)
+        with tempfile.TemporaryDirectory() as resources:
+            with open(os.path.join(resources, f"{name}.txt"), "wb") as f:
+                f.write(data[:at] + new + data[at + len(old):])
+            faults, skip, _ = check_listings.check_article(resources, name)
+        if skip:
+            self.skipTest(skip)
+        return faults
+
+    def test_lines_harness_catches_a_line_that_stops_short(self):
+        faults = self.check_mutant("lines", b"if (x0 == x1 && y0 == y1)", b"if (x0 == x1 || y0 == y1)")
+        self.assertTrue(any("misses an end point" in fault for fault in faults), faults)
+
+    def test_lines_harness_catches_a_line_that_never_ends(self):
+        faults = self.check_mutant("lines", b"err += dy;", b"err += dy + 1;")
+        self.assertTrue(any("did not finish" in fault for fault in faults), faults)
+
+    def test_lines_harness_catches_a_wrong_mirror_point(self):
+        faults = self.check_mutant("lines", b"plot(xc - y, yc - x, c);", b"plot(xc - y, yc + x, c);")
+        self.assertTrue(any("not symmetric" in fault for fault in faults), faults)
+
+    def test_patch_script_writing_the_wrong_byte_is_caught(self):
+        faults = self.check_mutant("ddhex", b"printf '\\x75' | dd of=\"$prog\"", b"printf '\\x76' | dd of=\"$prog\"")
+        self.assertNotEqual(faults, [])
+
+    def test_transcript_that_differs_from_the_program_is_caught(self):
+        faults = self.check_mutant("asmtut", b"  liftoff!\n", b"  blastoff!\n")
+        self.assertTrue(any("the article shows" in fault for fault in faults), faults)
+
+
+if __name__ == "__main__":
+    unittest.main()
