@@ -211,6 +211,22 @@ bool Terminal::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
   }
 }
 
+bool Terminal::WaitQuiet(int quiet_ms, int timeout_ms) {
+  long deadline = NowMs() + timeout_ms;
+  std::size_t seen = output_.size();
+  long quiet_since = NowMs();
+  while (NowMs() < deadline) {
+    Pump(20);
+    if (output_.size() != seen) {
+      seen = output_.size();
+      quiet_since = NowMs();
+    } else if (NowMs() - quiet_since >= quiet_ms) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Terminal::WaitForText(const std::string& text, int timeout_ms) {
   return WaitFor([&] { return ScreenHas(text); }, timeout_ms);
 }

@@ -55,6 +55,9 @@ class Terminal {
   // Pumps until `condition` holds or `timeout_ms` passes; answers whether it held.
   bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 10000);
   bool WaitForText(const std::string& text, int timeout_ms = 10000);
+  // Pumps until the program has written nothing for `quiet_ms` (a screen is
+  // fully drawn and the program waits for a key without animating).
+  bool WaitQuiet(int quiet_ms = 400, int timeout_ms = 15000);
   bool ScreenHas(const std::string& text) const;
   // Finds ASCII `text` on the screen, comparing letters without case; answers
   // its first cell.

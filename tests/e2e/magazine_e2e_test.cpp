@@ -57,11 +57,19 @@ std::string CellsText(Terminal& term, int x, int y, int count) {
   return cells;
 }
 
+// Every cell is plain ASCII, but for the catalogues' arrow marks on row 21,
+// which are the PC's arrow glyphs in both modes.
 bool OnlyAscii(Terminal& term) {
   for (int y = 1; y <= 25; ++y)
     for (int x = 1; x <= 80; ++x)
-      if (term.Glyph(x, y) > 127) return false;
+      if (term.Glyph(x, y) > 127 && !(y == 21 && x >= 37 && x <= 41)) return false;
   return true;
+}
+
+// The catalogue's lightbar shows `line` in its window.
+bool InCatalogue(Terminal& term, const std::string& line) {
+  int col = 0, row = 0;
+  return term.Find(line, col, row) && col == 18 && row >= 14 && row <= 20;
 }
 
 }  // namespace
@@ -82,11 +90,11 @@ TEST_F(MagazineTest, EveryMainMenuEntryOpensAndComesBack) {
   Type(key::Esc);
   ASSERT_TRUE(AtMainMenu(2));
   Type(key::Down + key::Right);  // Right opens about like Enter
-  ASSERT_TRUE(Wait("who made this")) << term().ScreenText();
+  ASSERT_TRUE(Wait("who made this, and how you can join in")) << term().ScreenText();
   Type(key::Esc);
   ASSERT_TRUE(AtMainMenu(3));
   Type(key::Down + key::Left);  // Left on exit leaves like Enter
-  EXPECT_EQ(term().WaitExit(), 0);
+  ASSERT_EQ(term().WaitExit(), 0) << term().ScreenText();
   EXPECT_TRUE(term().ScreenHas(">  VESK emag."));
   EXPECT_TRUE(term().SettingsRestored());
   EXPECT_EQ(Left(), std::vector<std::string>{"vesk"});
@@ -99,9 +107,10 @@ TEST_F(MagazineTest, EscInTheMainMenuRedrawsIt) {
   ASSERT_TRUE(AtMainMenu(1));
   std::size_t drawn = term().Output().size();
   Type(key::Esc);
-  // The menu screen is drawn again (its file is sent once more) and the bar comes back.
+  // The menu screen is drawn again (its file is sent once more) and the bar
+  // comes back on the entry last acted on, not the one Esc was pressed on.
   ASSERT_TRUE(term().WaitFor([&] { return term().Output().size() > drawn + 2000; }, 15000));
-  ASSERT_TRUE(AtMainMenu(1));
+  ASSERT_TRUE(AtMainMenu(0));
   EXPECT_FALSE(term().Exited());
   Type("x");
   EXPECT_EQ(term().WaitExit(), 0);
@@ -146,6 +155,7 @@ TEST_F(MagazineTest, HelpScreenReturnsToTheSameEntry) {
   ASSERT_TRUE(AtMainMenu(2));
   Type("h");
   ASSERT_TRUE(Wait("keys of the magazine"));
+  ASSERT_TRUE(term().WaitQuiet());  // keys pressed while a screen is drawn only steer the drawing
   Type(" ");
   ASSERT_TRUE(AtMainMenu(2));
   EXPECT_FALSE(term().ScreenHas("keys of the magazine"));
@@ -163,8 +173,7 @@ void ReadWholeCatalogue(MagazineTest& test, int menu_index, const Article* entri
   term.Type(key::Enter);
   for (int i = 0; i < count; ++i) {
     const Article& entry = entries[i];
-    ASSERT_TRUE(term.WaitForFind(entry.line, 20000)) << entry.line;
-    term.Pump(200);
+    ASSERT_TRUE(term.WaitFor([&] { return InCatalogue(term, entry.line); }, 20000)) << entry.line;
     term.Type(key::Enter);
     // Title, author and category stand where the header had its marks.
     ASSERT_TRUE(term.WaitFor([&] { return CellsText(term, marks[2].x, marks[2].y, 40).rfind(entry.category, 0) == 0; }, 20000))
@@ -173,7 +182,9 @@ void ReadWholeCatalogue(MagazineTest& test, int menu_index, const Article* entri
     EXPECT_EQ(CellsText(term, marks[1].x, marks[1].y, static_cast<int>(std::string(entry.author).size())), entry.author);
     for (const Mark& mark : marks) EXPECT_NE(term.Glyph(mark.x, mark.y), '!') << entry.line;
     term.Type(key::Esc);
-    term.Type(key::Down);  // the highlight stays on the article just read
+    // Back in the catalogue, the highlight is on the article just read.
+    ASSERT_TRUE(term.WaitFor([&] { return InCatalogue(term, entry.line); }, 20000)) << entry.line;
+    term.Type(key::Down);
   }
   ASSERT_TRUE(term.WaitForFind("[ b a c k ]", 20000));
   term.Type(key::Enter);
@@ -239,7 +250,11 @@ TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
 
   Type(key::CtrlS);
   ASSERT_TRUE(Wait("Enter Filename:"));
-  Type("my news.txt" + key::Enter + "y");
+  // The line editor and the YES/NO choice read keys through devices of their
+  // own, so the answer to the question is typed once the question is there.
+  Type("my news.txt" + key::Enter);
+  term().WaitQuiet();
+  Type("y");
   ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 5000)) << term().ScreenText();
   std::string saved = ReadFile(dir_ + "/my news.txt");
   EXPECT_NE(saved.find("news"), std::string::npos);
@@ -251,7 +266,11 @@ TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
   stat((dir_ + "/my news.txt").c_str(), &first);
   Type(key::CtrlS);
   ASSERT_TRUE(Wait("Enter Filename:"));
-  Type("my news.txt" + key::Enter + "y");
+  // The line editor and the YES/NO choice read keys through devices of their
+  // own, so the answer to the question is typed once the question is there.
+  Type("my news.txt" + key::Enter);
+  term().WaitQuiet();
+  Type("y");
   ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 5000));
   EXPECT_EQ(ReadFile(dir_ + "/my news.txt"), saved);
 
