@@ -289,12 +289,13 @@ def elf_machine(path):
     return int.from_bytes(head[18:20], order)
 
 
-EM_X86_64 = 62
 EM_AARCH64 = 183
 
 
 def check_ddhex(listings, text, work):
     need("gcc", "objdump", "od", "dd", "bash", "grep", "cmp")
+    if os.uname().machine != "x86_64":
+        raise Skip("the lesson patches x86-64 code and this machine is not x86-64")
     build(text, work, "gcc -O0 -o crackme crackme.c")
     shutil.copy(os.path.join(work, "crackme"), os.path.join(work, "pristine"))
     answers = {"guess": "access denied", "hexpatch": "access granted"}
