@@ -90,11 +90,16 @@ void TMenuBox::DrawCaption(int x1, int y1, int x2, int /*y2*/) {
   }
 }
 
-// The shadow keeps the characters under it and only darkens them.
+// The shadow keeps the characters under it and only darkens them. Shadow cells
+// past the screen edge are left out: clamped onto the last column or row they
+// would blank the box's own edge there.
 void TMenuBox::DrawShadow(int x1, int y1, int x2, int y2) {
+  auto shade = [this](int x, int y) {
+    if (x >= 1 && x <= 80 && y >= 1 && y <= 25) WriteAt(x, y, DropShadowAttr, ShortStr(CellChar(x, y)));
+  };
   for (int y = y1 + 1; y <= y2 + 1; ++y)
-    for (int x = x2 + 1; x <= x2 + 2; ++x) WriteAt(x, y, DropShadowAttr, ShortStr(CellChar(x, y)));
-  for (int x = x1 + 2; x <= x2 + 2; ++x) WriteAt(x, y2 + 1, DropShadowAttr, ShortStr(CellChar(x, y2 + 1)));
+    for (int x = x2 + 1; x <= x2 + 2; ++x) shade(x, y);
+  for (int x = x1 + 2; x <= x2 + 2; ++x) shade(x, y2 + 1);
 }
 
 namespace {
