@@ -1,0 +1,124 @@
+// The input dialog as the article viewer opens it, from (15, 12) to (67, 17).
+// Its editor and its YES/NO choice read keys through input devices of their
+// own, so the keys for each arrive in a stage of their own.
+#include "widgets/input_dialog.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/widgets/widget_fixture.h"
+
+namespace {
+
+class InputDialogTest : public WidgetFixture {
+ protected:
+  bool Ask(std::vector<std::string> stages, ShortStr& answer) {
+    TypeInStages(std::move(stages));
+    bool yes = InputDialog(15, 12, 67, 17, "Enter Filename:", answer);
+    WaitForTypist();
+    return yes;
+  }
+};
+
+struct ChoiceCase {
+  const char* name;
+  std::vector<std::string> stages;
+  bool yes;
+  const char* answer;
+};
+
+TEST_F(InputDialogTest, TheChoiceEndsOnlyOnEnterYOrN) {
+  const ChoiceCase cases[] = {
+      {"Enter twice: the default is NO", {"\r", "\r"}, false, ""},
+      {"y", {"name\r", "y"}, true, "name"},
+      {"Y", {"name\r", "Y"}, true, "name"},
+      {"n", {"name\r", "n"}, false, "name"},
+      {"Left chooses YES", {"name\r", Keys::Left + "\r"}, true, "name"},
+      {"Right chooses NO again", {"name\r", Keys::Left + Keys::Right + "\r"}, false, "name"},
+      {"blank toggles", {"name\r", " \r"}, true, "name"},
+      {"blank twice toggles back", {"name\r", "  \r"}, false, "name"},
+      {"Escape is ignored", {"name\r", Keys::Escape, "y"}, true, "name"},
+      {"other keys are ignored", {"name\r", "q" + Keys::Up + "\r"}, false, "name"},
+  };
+  for (const ChoiceCase& c : cases) {
+    ShortStr answer;
+    EXPECT_EQ(Ask(c.stages, answer), c.yes) << c.name;
+    EXPECT_EQ(answer, c.answer) << c.name;
+  }
+}
+
+TEST_F(InputDialogTest, TheEditedTextIsKeptWhateverTheChoice) {
+  ShortStr answer = "old";
+  EXPECT_FALSE(Ask({Keys::Backspace + Keys::Backspace + "ne\r", "n"}, answer));
+  EXPECT_EQ(answer, "one");
+}
+
+TEST_F(InputDialogTest, TheEditorTakesFortyNineCharactersAtMost) {
+  ShortStr answer;
+  EXPECT_TRUE(Ask({std::string(55, 'x') + "\r", "y"}, answer));
+  EXPECT_EQ(answer.str(), std::string(49, 'x'));
+  EXPECT_EQ(RowText(14, 18, 66), std::string(49, 'x'));
+  EXPECT_EQ(CellChar(67, 14), '\xDB') << "the art's right edge, untouched by the editor";
+}
+
+TEST_F(InputDialogTest, PromptEditorAndButtonsSitWhereTheBoxPutsThem) {
+  FillScreen();
+  ShortStr answer;
+  Ask({"ab\r", Keys::Left + "\r"}, answer);
+  EXPECT_EQ(RowText(13, 18, 32), "Enter Filename:");
+  EXPECT_EQ(RowAttrs(13, 18, 32), std::vector<int>(15, 127));
+  // The editor: the text in 112, the rest of its 49 columns filled with 0xB0 in 120.
+  EXPECT_EQ(RowText(14, 18, 21), "ab\xB0\xB0");
+  EXPECT_EQ(CellAttr(18, 14), 112);
+  EXPECT_EQ(CellAttr(20, 14), 120);
+  EXPECT_EQ(RowText(14, 64, 66), "\xB0\xB0\xB0");
+  // The buttons as drawn before the last key: YES chosen, in white on cyan.
+  EXPECT_EQ(RowText(15, 36, 40), " YES ");
+  EXPECT_EQ(RowAttrs(15, 36, 40), std::vector<int>(5, 63));
+  EXPECT_EQ(RowText(15, 46, 49), " NO ");
+  EXPECT_EQ(RowAttrs(15, 46, 49), std::vector<int>(4, 120));
+}
+
+TEST_F(InputDialogTest, NoChosenShowsInWhiteOnRed) {
+  ShortStr answer;
+  Ask({"\r", "\r"}, answer);
+  EXPECT_EQ(RowAttrs(15, 46, 49), std::vector<int>(4, 79));
+  EXPECT_EQ(RowAttrs(15, 36, 40), std::vector<int>(5, 120));
+}
+
+TEST_F(InputDialogTest, TheArtLandsInTheMirrorAsGlyphsInTheirColours) {
+  FillScreen();
+  ShortStr answer;
+  Ask({"\r", "\r"}, answer);
+  // Row 12 begins in bright white and holds no byte of any escape sequence.
+  EXPECT_EQ(RowText(12, 15, 18), "\xDC\xDB\xDF\xDF");
+  EXPECT_EQ(CellAttr(15, 12), 15);
+  EXPECT_EQ(CellChar(19, 12), '\xDF');
+  EXPECT_EQ(CellAttr(19, 12), 7);
+  EXPECT_EQ(RowText(12, 68, 69), "\xDB\xDC");
+  // Row 13: a cursor-forward leaves the cell under it as it was.
+  EXPECT_EQ(CellChar(15, 13), '\xB2');
+  EXPECT_EQ(CellChar(16, 13), 'Z');
+  EXPECT_EQ(CellAttr(16, 13), 0x13);
+  // Row 16, the last: dark grey blocks, light grey and the shaded corner in black on grey.
+  EXPECT_EQ(RowText(16, 15, 17), "\xDF\xDB\xDC");
+  EXPECT_EQ(CellAttr(15, 16), 8);
+  for (int y = 12; y <= 16; ++y) {
+    EXPECT_EQ(RowText(y, 70, 80), std::string(11, 'Z')) << "the art is 55 columns wide; row " << y;
+    EXPECT_EQ(RowText(y, 1, 14), std::string(14, 'Z')) << "row " << y;
+    EXPECT_EQ(RowText(y).find('\x1b'), std::string::npos) << "row " << y;
+  }
+  EXPECT_EQ(RowText(17, 1, 80), std::string(80, 'Z'));
+}
+
+TEST_F(InputDialogTest, CursorAndAttributeComeBack) {
+  MoveTo(33, 4);
+  SetAttribute(0x5A);
+  ShortStr answer;
+  Ask({"x\r", "n"}, answer);
+  EXPECT_EQ(CursorColumn(), 33);
+  EXPECT_EQ(CursorRow(), 4);
+  EXPECT_EQ(CurrentAttribute(), 0x5A);
+}
+
+}  // namespace
