@@ -11,6 +11,10 @@
 #include "tests/widgets/widget_fixture.h"
 
 // Counts heap allocations so a test can show that filling and drawing make none.
+// GCC takes the free() in the replaced delete for a mismatch once both are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 static std::atomic<long> allocations{0};
 void* operator new(std::size_t size) {
   ++allocations;
