@@ -92,9 +92,8 @@ int RunSilent(const std::string& dir) {
   options.args = {"--silent", "--utf8"};
   double started = NowSeconds();
   e2e::Terminal term(options);
-  // The first byte of the logo: the reset and home that every screen begins with,
-  // after the start-up clear.
-  if (!term.WaitFor([&] { return term.Output().find("\x1b[0m\x1b[1;1H", 20) != std::string::npos; }, 20000)) return 1;
+  // The logo's first glyph: the first block or shade character sent (as UTF-8).
+  if (!term.WaitFor([&] { return term.Output().find("\xE2\x96") != std::string::npos; }, 20000)) return 1;
   double first_logo_byte = NowSeconds() - started;
   IoCounters at_logo_start = ReadIo(term.Pid());
   if (!term.WaitForText("ansi by Pallid/Qent!", 20000)) return 1;
