@@ -56,6 +56,18 @@ void OnTerminationSignal(int) {
 
 void OnKeyboardClosed() { ShutDownAndExit(); }
 
+// The first steps of every orderly way out: no second start from a hang-up,
+// the screen blanked in light grey, the music stopped.
+void BeginExit() {
+  g_shutting_down = 1;
+  SetInputClosedHandler(nullptr);
+  if (ConOut) {
+    SetForeground(7);
+    ClearConsole();
+  }
+  if (!Silent) RunPlayerRelease();
+}
+
 void DestroyDevices() {
   delete ConOut;  // flushes and gives the terminal its settings back
   ConOut = nullptr;
@@ -78,14 +90,7 @@ void ShutDown() {
   static bool done = false;
   if (done) return;
   done = true;
-  g_shutting_down = 1;
-  // A hang-up during the exit sequence must not start it again.
-  SetInputClosedHandler(nullptr);
-  if (ConOut) {
-    SetForeground(7);
-    ClearConsole();
-  }
-  if (!Silent) RunPlayerRelease();
+  BeginExit();
   if (ConOut) ShowExitBanner();
   RunFieldMarksRelease();
   for (const char* name : {"music.mod", "articles.ans", "tutors.ans", "menu1.ans"}) RemoveScratchFile(ScratchPath(name));
@@ -101,13 +106,7 @@ void ShutDownAndExit() {
 }
 
 void FatalExit(const ShortStr& message) {
-  g_shutting_down = 1;
-  SetInputClosedHandler(nullptr);
-  if (ConOut) {
-    SetForeground(7);
-    ClearConsole();
-  }
-  if (!Silent) RunPlayerRelease();
+  BeginExit();
   RemoveAllScratchFiles();
   DestroyDevices();
   RestoreTerminalNow();

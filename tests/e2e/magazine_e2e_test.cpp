@@ -248,13 +248,16 @@ TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
   Type(" ");
   ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 5000)) << term().ScreenText();
 
-  Type(key::CtrlS);
-  ASSERT_TRUE(Wait("Enter Filename:"));
   // The line editor and the YES/NO choice read keys through devices of their
   // own, so the answer to the question is typed once the question is there.
-  Type("my news.txt" + key::Enter);
-  term().WaitQuiet();
-  Type("y");
+  auto save_as = [&](const std::string& name) {
+    Type(key::CtrlS);
+    ASSERT_TRUE(Wait("Enter Filename:"));
+    Type(name + key::Enter);
+    term().WaitQuiet();
+    Type("y");
+  };
+  save_as("my news.txt");
   ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 5000)) << term().ScreenText();
   std::string saved = ReadFile(dir_ + "/my news.txt");
   EXPECT_NE(saved.find("news"), std::string::npos);
@@ -264,13 +267,7 @@ TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
   // A second save under the same name is refused: the file stays as it was.
   struct stat first {};
   stat((dir_ + "/my news.txt").c_str(), &first);
-  Type(key::CtrlS);
-  ASSERT_TRUE(Wait("Enter Filename:"));
-  // The line editor and the YES/NO choice read keys through devices of their
-  // own, so the answer to the question is typed once the question is there.
-  Type("my news.txt" + key::Enter);
-  term().WaitQuiet();
-  Type("y");
+  save_as("my news.txt");
   ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 5000));
   EXPECT_EQ(ReadFile(dir_ + "/my news.txt"), saved);
 
