@@ -1,0 +1,88 @@
+// Shared ground of the fault sessions: each run of the real vesk gets a folder
+// tree of its own (the program's folder, a current folder and a temporary folder
+// handed to it as TMPDIR), so that a test can tell exactly what a run left
+// behind; and the keys and screens that lead a reader to each place.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace faults {
+
+using e2e::ListDir;
+using e2e::Options;
+using e2e::Terminal;
+
+// Keys as the terminal sends them.
+namespace key {
+inline const std::string Down = "\x1b[B";
+inline const std::string F1 = "\x1bOP";
+inline const std::string Esc = "\x1b";
+inline const std::string Enter = "\r";
+inline const std::string CtrlS = "\x13";
+}  // namespace key
+
+// Exact texts of the screens a session waits for.
+namespace text {
+inline const std::string Credit = "ansi by Pallid/Qent!";
+inline const std::string FirstArticle = "da news";          // articles catalogue
+inline const std::string FirstArticleTitle = "news from the scene";
+inline const std::string ViewerHelp = "CTRL + S : Save file to disk";
+inline const std::string SavePrompt = "Enter Filename:";
+inline const std::string FirstTrack = "blinded monarch";    // tracks menu
+inline const std::string HelpScreen = "keys of the magazine";
+inline const std::string Banner = ">  VESK emag.";
+}  // namespace text
+
+// The folder of the content.
+std::string ResourceDir();
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// The plain text that saving `resource_file` from the viewer must produce.
+std::string ExpectedSave(const std::string& resource_file);
+
+// Screens of a session.
+bool AtMainMenu(Terminal& term, int timeout_ms = 20000);
+bool InCatalogue(Terminal& term, const std::string& line, int timeout_ms = 20000);
+bool Shows(Terminal& term, const std::string& exact, int timeout_ms = 20000);
+// The whole screen as one string, rows joined, so that a line longer than the
+// terminal is wide can be found across its wrap.
+std::string Unwrapped(Terminal& term);
+
+// Ways into the magazine, each from the main menu.
+bool OpenFirstArticle(Terminal& term);  // articles catalogue, first entry, viewer drawn
+bool OpenSaveDialog(Terminal& term);    // from the viewer
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A run from the program's folder with its own TMPDIR; `cwd` empty means the
+  // program's folder.
+  Options Make(std::vector<std::string> args = {"--silent", "--utf8"}, const std::string& cwd = "") const;
+  Terminal& Start(const Options& options);
+  Terminal& Start() { return Start(Make()); }
+  Terminal& term() { return *term_; }
+
+  // Copies vesk into the program's folder (for runs that must not copy it
+  // themselves).
+  void InstallExecutable() const;
+  // After a run: the program's folder holds vesk and `kept` alone, the current
+  // folder and the temporary folder nothing.
+  void ExpectNothingLeft(const std::vector<std::string>& kept = {}) const;
+
+  std::string root_;     // holds the three folders below and nothing else
+  std::string program_;  // where vesk lives
+  std::string here_;     // a current folder apart from the program's
+  std::string tmp_;      // the run's TMPDIR
+  std::unique_ptr<Terminal> term_;
+};
+
+}  // namespace faults
