@@ -79,7 +79,8 @@ void FaultTest::SetUp() {
   program_ = root_ + "/program";
   here_ = root_ + "/here";
   tmp_ = root_ + "/tmp";
-  for (const std::string& dir : {program_, here_, tmp_}) ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
+  outside_ = root_ + "/outside";
+  for (const std::string& dir : {program_, here_, tmp_, outside_}) ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
 }
 
 void FaultTest::TearDown() {
@@ -106,6 +107,13 @@ void FaultTest::InstallExecutable() const {
   chmod((program_ + "/vesk").c_str(), 0755);
 }
 
+void FaultTest::InstallBehind(const std::string& redirections) const {
+  WriteFile(program_ + "/vesk.bin", ReadFile(e2e::VeskExecutable()));
+  chmod((program_ + "/vesk.bin").c_str(), 0755);
+  WriteFile(program_ + "/vesk", "#!/bin/sh\nexec \"$0.bin\" \"$@\" " + redirections + "\n");
+  chmod((program_ + "/vesk").c_str(), 0755);
+}
+
 void FaultTest::ExpectNothingLeft(const std::vector<std::string>& kept) const {
   std::vector<std::string> expected = kept;
   expected.push_back("vesk");
@@ -113,7 +121,7 @@ void FaultTest::ExpectNothingLeft(const std::vector<std::string>& kept) const {
   EXPECT_EQ(ListDir(program_), expected) << "the program's folder";
   EXPECT_EQ(ListDir(here_), std::vector<std::string>{}) << "the current folder";
   EXPECT_EQ(ListDir(tmp_), std::vector<std::string>{}) << "the temporary folder";
-  EXPECT_EQ(ListDir(root_), (std::vector<std::string>{"here", "program", "tmp"})) << "beside the program's folder";
+  EXPECT_EQ(ListDir(root_), (std::vector<std::string>{"here", "outside", "program", "tmp"})) << "beside the program's folder";
 }
 
 }  // namespace faults

@@ -74,14 +74,19 @@ class FaultTest : public ::testing::Test {
   // Copies vesk into the program's folder (for runs that must not copy it
   // themselves).
   void InstallExecutable() const;
+  // Installs vesk as "vesk.bin" behind a shell script "vesk" that starts it
+  // with the given redirections of its standard streams, so that a run on the
+  // terminal can have a file or a pipe for standard input or output.
+  void InstallBehind(const std::string& redirections) const;
   // After a run: the program's folder holds vesk and `kept` alone, the current
   // folder and the temporary folder nothing.
   void ExpectNothingLeft(const std::vector<std::string>& kept = {}) const;
 
-  std::string root_;     // holds the three folders below and nothing else
+  std::string root_;     // holds the four folders below and nothing else
   std::string program_;  // where vesk lives
   std::string here_;     // a current folder apart from the program's
   std::string tmp_;      // the run's TMPDIR
+  std::string outside_;  // the test's own files (captured output, pipes)
   std::unique_ptr<Terminal> term_;
 };
 
