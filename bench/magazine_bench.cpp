@@ -1,17 +1,21 @@
 // Measures the magazine as a reader runs it on a pseudo-terminal: the bytes and
 // write calls sent per drawn screen, the CPU time used per minute while the main
-// menu waits for a key (silent and with music), the time from start to the
-// logo's first byte, and the peak resident memory. Figures come from the
-// process's own counters in /proc.
+// menu waits for a key (silent and with music, and beside it openmpt123 playing
+// the same module), the time from start to the logo's first byte, and the peak
+// resident memory. Figures come from the process's own counters in /proc.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -128,6 +132,69 @@ int RunSilent(const std::string& dir) {
   return 0;
 }
 
+// openmpt123 plays `module` as a plain player: it renders 16-bit stereo at
+// 44100 with the magazine's settings (8-tap interpolation, default ramping,
+// full stereo, looping) to a pipe that this process drains at the pace of real
+// playback, so it works as hard as it would for a sound card.
+void Openmpt123Cpu(const std::string& module, int seconds) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(pipe_ends[1], 1);
+    dup2(null, 2);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    execlp("openmpt123", "openmpt123", "--batch", "--stdout", "--quiet", "--samplerate", "44100", "--channels", "2",
+           "--no-float", "--filter", "8", "--ramping", "-1", "--stereo", "100", "--repeat", "-1", "--",
+           module.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  if (pid < 0) {
+    close(pipe_ends[0]);
+    return;
+  }
+  constexpr double kBytesPerSecond = 44100.0 * 4;
+  std::vector<char> buffer(1 << 16);
+  const double started = NowSeconds();
+  double consumed = 0.0, cpu_before = 0.0, wall_before = 0.0;
+  bool measuring = false, ended = false;
+  while (!ended) {
+    double now = NowSeconds();
+    // A second of warming up, as the magazine gets before its measurement.
+    if (!measuring && now - started >= 1.0) {
+      measuring = true;
+      cpu_before = CpuSeconds(pid);
+      wall_before = now;
+    }
+    if (measuring && now - wall_before >= seconds) break;
+    double due = (now - started) * kBytesPerSecond - consumed;
+    while (due >= 4.0) {
+      ssize_t got = read(pipe_ends[0], buffer.data(), std::min(buffer.size(), static_cast<std::size_t>(due)));
+      if (got <= 0) {
+        ended = true;
+        break;
+      }
+      consumed += static_cast<double>(got);
+      due -= static_cast<double>(got);
+    }
+    usleep(10000);
+  }
+  double cpu = CpuSeconds(pid) - cpu_before;
+  double wall = NowSeconds() - wall_before;
+  kill(pid, SIGTERM);
+  close(pipe_ends[0]);
+  waitpid(pid, nullptr, 0);
+  if (ended || !measuring)
+    std::printf("  openmpt123 could not play the module (is it installed?)\n");
+  else
+    std::printf("  %-28s %.2f s of CPU per minute (%.1f s measured)\n", "openmpt123, same module", cpu * 60.0 / wall,
+                wall);
+}
+
 int RunWithMusic(const std::string& dir) {
   e2e::Options options;
   options.program_dir = dir;
@@ -139,8 +206,17 @@ int RunWithMusic(const std::string& dir) {
   std::printf("Music (SDL's file-writing driver, real-time pace):\n");
   IdleCpu(term, "main menu, music1 playing", 20);
   std::printf("  peak resident set with music   %ld KB\n", PeakRssKb(term.Pid()));
+  // The module the magazine plays, kept for openmpt123: the magazine removes
+  // its copy when it ends.
+  const std::string module = dir + "/played.xm";
+  {
+    std::ifstream in(dir + "/music.mod", std::ios::binary);
+    std::ofstream out(module, std::ios::binary);
+    out << in.rdbuf();
+  }
   term.Type("x");
   term.WaitExit(10000);
+  Openmpt123Cpu(module, 20);
   return 0;
 }
 
