@@ -485,8 +485,10 @@ TEST_F(MusicTest, ClosingTheTracksMenuRedrawsTheCatalogueBeneath) {
   // The screen is drawn again around the catalogue's window and its arrows;
   // in the window, the type-ahead took the M and went to the first entry
   // holding one.
-  for (int y = 1; y <= 25; ++y)
-    if (y < 14 || y > 21) EXPECT_EQ(Lower(term().RowText(y)), catalogue[static_cast<std::size_t>(y - 1)]) << "row " << y;
+  for (int y = 1; y <= 25; ++y) {
+    if (y >= 14 && y <= 21) continue;
+    EXPECT_EQ(Lower(term().RowText(y)), catalogue[static_cast<std::size_t>(y - 1)]) << "row " << y;
+  }
   EXPECT_TRUE(term().Find("cross compile with dos?", col, row) && col == 18 && row >= 14 && row <= 20);
   Type(key::Enter);
   EXPECT_TRUE(Wait("opinion/bbs/programming"));
