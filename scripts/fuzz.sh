@@ -25,7 +25,7 @@ trap 'rm -rf "$scratch"' EXIT
 # blocks, and an article may run to thousands of lines.
 declare -A max_len=(
   [ansi_display]=16384 [ansi_document]=32768 [save_as_text]=16384 [key_decoder]=8192
-  [module_load]=16384 [ansi_interpreter]=8192 [pipe_codes]=2048 [str_to_num]=300
+  [module_load]=16384 [ansi_interpreter]=8192 [pipe_codes]=2048 [str_to_num]=300 [terminal_probe]=4096
 )
 
 status=0

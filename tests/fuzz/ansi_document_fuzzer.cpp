@@ -29,6 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(document->PipeDigits.size() < 2);
   }
 
+  // Plain text (nothing the parser acts on) fills the lines 80 cells at a time
+  // in attribute 7; a line counts once a character lands on it, and the last
+  // cell of line 5000 takes every character after it.
+  const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (body.find_first_of(std::string_view("\t\n\x0c\r\x1a\x1b|", 7)) == std::string_view::npos) {
+    const std::size_t cells = std::size_t{kDocumentLines} * kDocumentColumns;
+    FUZZ_CHECK(document->Lines == (body.empty() ? 1 : std::min<std::size_t>(kDocumentLines, (body.size() - 1) / 80 + 1)));
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      const std::size_t at = std::min(i, cells - 1);
+      const RecMessageCell& cell = document->Cell(static_cast<int>(at % 80 + 1), static_cast<int>(at / 80 + 1));
+      if (i >= cells - 1 && i + 1 != body.size()) continue;  // overwritten by a later character
+      FUZZ_CHECK(cell.Ch == body[i] && cell.Attr == 7);
+    }
+  }
+
   FuzzConsole console;
   const int lines = document->Lines;
   document->DrawPage(7, 22, 1);
