@@ -289,8 +289,10 @@ TEST_F(LightbarTest, ScrollBarThumbFollowsTheHighlight) {
     // The bar is drawn before each wait for a key; the key that ends the run redraws the items over it.
     std::string column_text;
     std::vector<int> column_attrs;
-    on_sleep_ = [&](std::size_t count) {
-      if (count != 1) return;
+    bool looked = false;
+    on_sleep_ = [&](std::size_t) {
+      if (looked) return;
+      looked = true;
       for (int r = 0; r < kHeight; ++r) {
         column_text.push_back(CellChar(column, kY + r));
         column_attrs.push_back(CellAttr(column, kY + r));
