@@ -22,6 +22,7 @@ using e2e::Terminal;
 // Keys as the terminal sends them.
 namespace key {
 inline const std::string Down = "\x1b[B";
+inline const std::string End = "\x1b[4~";
 inline const std::string F1 = "\x1bOP";
 inline const std::string Esc = "\x1b";
 inline const std::string Enter = "\r";

@@ -65,6 +65,9 @@ const Place kPlaces[] = {
 
 enum class WayOut { Hangup, Terminate };
 
+void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
+void PrintTo(WayOut way_out, std::ostream* out) { *out << (way_out == WayOut::Hangup ? "hang-up" : "SIGTERM"); }
+
 class WaysOutTest : public FaultTest, public ::testing::WithParamInterface<std::tuple<Place, WayOut>> {};
 
 TEST_P(WaysOutTest, EndsCleanly) {
