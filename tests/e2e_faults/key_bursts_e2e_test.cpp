@@ -28,11 +28,18 @@ std::string Burst(unsigned seed) {
   return keys;
 }
 
+// Letters of a highlighted bar entry change case as its wave runs along them,
+// so the texts of bars are looked for without case.
+bool Has(Terminal& term, const std::string& text) {
+  int col = 0, row = 0;
+  return term.Find(text, col, row);
+}
+
 // The main menu with nothing laid over it.
 bool PlainMainMenu(Terminal& term) {
   int col = 0, row = 0;
-  return term.Find("e x i t", col, row) && col == 53 && row == 14 && !term.ScreenHas(text::FirstTrack) &&
-         !term.ScreenHas(text::HelpScreen) && !term.ScreenHas(text::ViewerHelp);
+  return term.Find("e x i t", col, row) && col == 53 && row == 14 && !Has(term, text::FirstTrack) &&
+         !Has(term, "[ c l o s e ]") && !term.ScreenHas(text::HelpScreen) && !term.ScreenHas(text::ViewerHelp);
 }
 
 struct Place {
@@ -53,7 +60,7 @@ const Place kPlaces[] = {
      [](Terminal& term) {
        if (!AtMainMenu(term)) return false;
        term.Type("t");
-       return Shows(term, text::FirstTrack);
+       return term.WaitForFind(text::FirstTrack, 20000);  // its highlight waves: any case
      }},
     {"ArticleViewer", [](Terminal& term) { return OpenFirstArticle(term); }},
 };
@@ -71,12 +78,17 @@ TEST_P(KeyBurstTest, LeavesTheRunResponsive) {
 
   // Esc leads out of every place the burst may have opened, one level a time,
   // but for the tracks menu, which Esc does not close: its last entry does.
+  // The menu counts as back when it is still there after the longest screen
+  // wipe: what shows during a wipe may be the bar of the menu just left.
   bool back = false;
   for (int attempt = 0; attempt < 30 && !back; ++attempt) {
     run.Pump(1500);
-    back = PlainMainMenu(run);
-    if (back) break;
-    run.Type(run.ScreenHas("[ c l o s e ]") ? key::End + key::Enter : key::Esc);
+    if (PlainMainMenu(run)) {
+      run.Pump(3000);
+      back = PlainMainMenu(run);
+      if (back) break;
+    }
+    run.Type(Has(run, "[ c l o s e ]") ? key::End + key::Enter : key::Esc);
   }
   ASSERT_TRUE(back) << run.ScreenText();
   EXPECT_FALSE(run.Exited());

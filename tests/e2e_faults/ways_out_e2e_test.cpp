@@ -53,7 +53,7 @@ const Place kPlaces[] = {
      [](Terminal& term, const std::string&) {
        if (!AtMainMenu(term)) return false;
        term.Type("t");
-       return Shows(term, text::FirstTrack);
+       return term.WaitForFind(text::FirstTrack, 20000);  // its highlight waves: any case
      }},
     {"HelpScreen",
      [](Terminal& term, const std::string&) {
