@@ -59,17 +59,21 @@ std::string Unwrapped(Terminal& term) {
   return shown;
 }
 
-bool OpenFirstArticle(Terminal& term) {
+Typist TypeOn(Terminal& term) {
+  return [&term](const std::string& keys) { term.Type(keys); };
+}
+
+bool OpenFirstArticle(Terminal& term, const Typist& type) {
   if (!AtMainMenu(term)) return false;
-  term.Type(key::Down + key::Enter);
+  type(key::Down + key::Enter);
   if (!InCatalogue(term, text::FirstArticle)) return false;
-  term.Type(key::Enter);
+  type(key::Enter);
   if (!Shows(term, text::FirstArticleTitle)) return false;
   return term.WaitQuiet();
 }
 
-bool OpenSaveDialog(Terminal& term) {
-  term.Type(key::CtrlS);
+bool OpenSaveDialog(Terminal& term, const Typist& type) {
+  type(key::CtrlS);
   if (!Shows(term, text::SavePrompt)) return false;
   return term.WaitQuiet();
 }

@@ -56,9 +56,15 @@ bool Shows(Terminal& term, const std::string& exact, int timeout_ms = 20000);
 // terminal is wide can be found across its wrap.
 std::string Unwrapped(Terminal& term);
 
+// Where a session's keys go: the terminal, or a pipe on the run's standard input.
+using Typist = std::function<void(const std::string&)>;
+Typist TypeOn(Terminal& term);
+
 // Ways into the magazine, each from the main menu.
-bool OpenFirstArticle(Terminal& term);  // articles catalogue, first entry, viewer drawn
-bool OpenSaveDialog(Terminal& term);    // from the viewer
+bool OpenFirstArticle(Terminal& term, const Typist& type);  // articles catalogue, first entry, viewer drawn
+bool OpenSaveDialog(Terminal& term, const Typist& type);    // from the viewer
+inline bool OpenFirstArticle(Terminal& term) { return OpenFirstArticle(term, TypeOn(term)); }
+inline bool OpenSaveDialog(Terminal& term) { return OpenSaveDialog(term, TypeOn(term)); }
 
 class FaultTest : public ::testing::Test {
  protected:
