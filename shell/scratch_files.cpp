@@ -23,6 +23,13 @@
 namespace {
 
 constexpr int kMaxNotedFiles = 64;
+// Room kept after a scratch folder's path for the longest scratch name (an
+// article key with "_hdr.ans"): a path longer than a short text would be cut,
+// and a cut path names another file; two scratch files could even meet under
+// one cut name.
+constexpr std::size_t kScratchNameRoom = 32;
+
+bool RoomForNames(std::size_t folder_length) { return folder_length + kScratchNameRoom <= ShortStr::kMaxLength; }
 
 struct TNotedPath {
   volatile sig_atomic_t used = 0;  // set only after `path` is complete
@@ -65,7 +72,7 @@ bool SameFolder(const ShortStr& a, const ShortStr& b) {
 bool MakePrivateFolderIn(const char* base) {
   if (base == nullptr || base[0] != '/') return false;
   const ShortStr pattern = WithTrailingSlash(ShortStr(base)) + "vesk-XXXXXX";
-  if (pattern.size() >= ShortStr::kMaxLength - 1) return false;  // room for the final "/"
+  if (!RoomForNames(pattern.size() + 1)) return false;  // the final "/" and the names
   char buffer[ShortStr::kMaxLength + 1];
   memcpy(buffer, pattern.data(), pattern.size());
   buffer[pattern.size()] = '\0';
@@ -127,7 +134,8 @@ void ChooseScratchFolder() {
     *lock_fd = -1;
   }
   const ShortStr program_dir = ProgramDir.empty() ? ShortStr("./") : ProgramDir;
-  const bool program_dir_ok = WritableFolder(program_dir) && LockFolder(program_dir, g_program_dir_lock);
+  const bool program_dir_ok =
+      RoomForNames(program_dir.size()) && WritableFolder(program_dir) && LockFolder(program_dir, g_program_dir_lock);
   g_scratch_dir = program_dir_ok ? program_dir : PrivateFolder();
   if (g_scratch_dir.empty()) g_scratch_dir = program_dir;  // its writes will fail with a clear message
 

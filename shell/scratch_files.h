@@ -1,7 +1,8 @@
 // Where the scratch files of a run live, and their removal on every way out.
 // Normally they go next to the executable; when that folder cannot be written,
-// or another copy of the magazine already runs from it, they go to a private
-// folder (mode 0700) made for this run under the system's temporary folder.
+// another copy of the magazine already runs from it, or its path is too long to
+// hold the scratch names whole, they go to a private folder (mode 0700) made
+// for this run under the system's temporary folder.
 // Every file written is noted, so that one call, safe inside a signal handler,
 // removes what is left.
 #pragma once

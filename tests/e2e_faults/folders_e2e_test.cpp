@@ -1,6 +1,7 @@
 // Folders that refuse the magazine's files: a read-only program folder, where
-// the run moves its scratch files to a private folder, and a folder that fills
-// up while a scratch file is written, where the run ends with one clear line.
+// the run moves its scratch files to a private folder, a folder that fills up
+// while a scratch file is written, where the run ends with one clear line, and
+// a folder whose path leaves no room for whole scratch file names.
 //
 // The superuser writes anywhere, so as root the read-only folder is a read-only
 // bind mount and the full one a small tmpfs, both in a mount namespace of this
@@ -144,6 +145,42 @@ TEST_F(FoldersTest, FolderFillingUpWhileAScratchFileIsWrittenEndsWithOneClearLin
     ASSERT_EQ(umount2(program_.c_str(), 0), 0) << strerror(errno);
     mounted_ = false;
   }
+}
+
+// A path of at most 255 bytes holds every scratch path: in a folder whose own
+// path is nearly that long, the names would be cut, an article's text and its
+// header would meet under one cut name and the header would show as the text.
+TEST_F(FoldersTest, ProgramFolderWithALongPathKeepsScratchNamesWhole) {
+  std::string deep = program_;
+  while (deep.size() < 249) {
+    deep += "/" + std::string(std::min<std::size_t>(100, 249 - deep.size() - 1), 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep;
+  }
+  ASSERT_EQ(deep.size(), 249u);  // the program's folder ending in "/" is 250 bytes
+  Options options = Make();
+  options.program_dir = deep;
+  Terminal& run = Start(options);
+  ASSERT_TRUE(AtMainMenu(run)) << run.ScreenText();
+  run.Type(key::Down + key::Enter);
+  ASSERT_TRUE(InCatalogue(run, text::FirstArticle)) << run.ScreenText();
+  run.Type(key::Down + key::Down + key::Enter);
+  ASSERT_TRUE(Shows(run, "Interview with Trelwiner")) << run.ScreenText();
+  ASSERT_TRUE(run.WaitQuiet());
+  // The article's own text is in the window, under its header.
+  EXPECT_TRUE(run.ScreenHas("i n t e r v i e w   w i t h   t r e l w i n e r")) << run.ScreenText();
+  EXPECT_EQ(ListDir(deep), std::vector<std::string>{"vesk"});
+  const auto folders = ListDir(tmp_);
+  ASSERT_EQ(folders.size(), 1u) << "no private folder";
+  EXPECT_EQ(ListDir(tmp_ + "/" + folders[0]),
+            (std::vector<std::string>{"articles.ans", "menu1.ans", "trelwiner.txt", "trelwiner_hdr.ans"}));
+  run.Type(key::Esc);
+  ASSERT_TRUE(InCatalogue(run, "interview with trelwiner")) << run.ScreenText();
+  run.Type("x");
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_TRUE(run.SettingsRestored());
+  EXPECT_EQ(ListDir(deep), std::vector<std::string>{"vesk"});
+  EXPECT_TRUE(ListDir(tmp_).empty());
+  EXPECT_TRUE(ListDir(here_).empty());
 }
 
 }  // namespace
