@@ -19,7 +19,9 @@ TEST_P(TerminalSizeTest, RunsDrawsAndEndsCleanly) {
   // The main menu is drawn, whatever part of it the terminal can show.
   ASSERT_TRUE(run.WaitFor([&] { return run.Output().find("e x i t") != std::string::npos; }, 20000))
       << run.ScreenText();
-  if (rows >= 25 && cols >= 80) EXPECT_TRUE(AtMainMenu(run)) << run.ScreenText();
+  if (rows >= 25 && cols >= 80) {
+    EXPECT_TRUE(AtMainMenu(run)) << run.ScreenText();
+  }
   // A catalogue and back still work.
   run.Pump(300);
   run.Type(key::Down + key::Enter);
