@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/input_device.h"
 #include "console/terminal_mode.h"
 #include "util/string_utils.h"
 
@@ -223,8 +224,15 @@ void TOutputLinux::RestoreSnapshot(const TConsoleImageRec& image) {
 
 void TOutputLinux::SetRawTerminal(bool on) {
   if (on) {
-    have_saved_settings_ = EnterRawMode(fd_, SavedSettings);
+    raw_fd_ = fd_;
+    have_saved_settings_ = EnterRawMode(raw_fd_, SavedSettings);
+    // Output to a file or pipe with the keys still coming from a terminal: that
+    // terminal must be raw all the same, or keys would wait for Enter and echo.
+    if (!have_saved_settings_ && fd_ == 1 && InputDescriptor() != fd_) {
+      raw_fd_ = InputDescriptor();
+      have_saved_settings_ = EnterRawMode(raw_fd_, SavedSettings);
+    }
   } else if (have_saved_settings_) {
-    LeaveRawMode(fd_, SavedSettings);
+    LeaveRawMode(raw_fd_, SavedSettings);
   }
 }

@@ -65,6 +65,8 @@ class TOutputLinux {
   char CellCharAt(int x, int y) const { return Cells.Rows[y - 1].Cells[x - 1].Ch; }
   void SnapshotScreen(TConsoleImageRec& image) const;
   void RestoreSnapshot(const TConsoleImageRec& image);
+  // Raw mode for the terminal of the output descriptor; when that is no
+  // terminal and it is standard output, for the keyboard's terminal instead.
   void SetRawTerminal(bool on);
 
   // When on, every byte 128-255 is sent as the UTF-8 form of its code page 437
@@ -92,6 +94,7 @@ class TOutputLinux {
   char Pending[1024];
   std::uint16_t PendingLen = 0;
   int fd_ = 1;
+  int raw_fd_ = 1;  // the terminal put in raw mode: standard output's, else the keyboard's
   bool utf8_ = false;
   unsigned long write_calls_ = 0;
 };

@@ -48,6 +48,9 @@ void ChooseEncoding(TerminalEncoding encoding) {
 int main(int argc, char** argv) {
   ArgCount = argc;
   ArgValues = argv;
+  // Before the first byte goes out: a closed output must not end the process
+  // before the terminal settings are back.
+  InstallExitHandlers();
   InitConsole(1);
   ConOut = new TOutput(true);
   ConIn = new TInput();
@@ -64,7 +67,6 @@ int main(int argc, char** argv) {
   ViewerSaveDir = ProgramDir;
   SetDisplayPaceArgument(argc > 2 ? ShortStr(argv[2]) : ShortStr());
 
-  InstallExitHandlers();
   ChooseEncoding(options.encoding);
   SilenceStandardError();
   ChooseScratchFolder();

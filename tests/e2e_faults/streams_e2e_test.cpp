@@ -78,16 +78,17 @@ TEST_F(StreamsTest, KeysFromAPipe) {
   }
 }
 
-// Only the keyboard is the terminal. Raw mode belongs to the terminal of
-// standard output, so with a file there the keyboard keeps its line discipline:
-// keys arrive with Enter.
+// Only the keyboard is the terminal. With the screen going to a file, the
+// keyboard's terminal is the one put in raw mode: a key acts at once, without
+// Enter and without an echo, and the settings come back at the end.
 TEST_F(StreamsTest, ScreenToAFile) {
   const std::string out = outside_ + "/screen.bin";
   Terminal& run = Start(Behind(">'" + out + "'"));
   ASSERT_TRUE(run.WaitFor([&] { return ReadFile(out).find("e x i t") != std::string::npos; }, 20000));
   run.Pump(500);
   EXPECT_FALSE(run.Exited());
-  run.Type("x\r");
+  EXPECT_EQ(run.SettingsNow().c_lflag & (ICANON | ECHO), 0u);
+  run.Type("x");
   ASSERT_EQ(run.WaitExit(), 0);
   EXPECT_TRUE(run.SettingsRestored());
   EXPECT_TRUE(EndsWithBanner(ReadFile(out)));
@@ -116,7 +117,7 @@ TEST_F(StreamsTest, ScreenToAPipeNobodyReadsAnyMore) {
   // Every write now fails; the run goes on and still hears its keys.
   run.Pump(3000);
   EXPECT_FALSE(run.Exited());
-  run.Type("x\r");
+  run.Type("x");
   EXPECT_EQ(run.WaitExit(), 0);
   EXPECT_TRUE(run.SettingsRestored());
   unlink(screen.c_str());
