@@ -212,11 +212,7 @@ TEST_F(MagazineTest, EveryArticleOpensUnderItsHeader) {
 
 TEST_F(MagazineTest, AnArticleReadToItsEndWithEnter) {
   Start();
-  ASSERT_TRUE(AtMainMenu(0));
-  Type(key::Down + key::Enter);
-  ASSERT_TRUE(Wait("da news"));
-  Type(key::Enter);
-  ASSERT_TRUE(Wait("news from the scene"));
+  ASSERT_TRUE(OpenTheNews());
   int presses = 0;
   // Each Enter turns a page; on the page that reaches the end, it closes.
   while (presses < 40) {
@@ -234,11 +230,7 @@ TEST_F(MagazineTest, AnArticleReadToItsEndWithEnter) {
 
 TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
   Start();
-  ASSERT_TRUE(AtMainMenu(0));
-  Type(key::Down + key::Enter);
-  ASSERT_TRUE(Wait("da news"));
-  Type(key::Enter);
-  ASSERT_TRUE(Wait("news from the scene"));
+  ASSERT_TRUE(OpenTheNews());
   term().Pump(500);
   std::string before = term().ScreenText();
 

@@ -63,4 +63,12 @@ bool MagazineTest::AtMainMenu(int highlighted, int timeout_ms) {
       timeout_ms);
 }
 
+bool MagazineTest::OpenTheNews() {
+  if (!AtMainMenu(0)) return false;
+  Type(key::Down + key::Enter);
+  if (!Wait("da news")) return false;
+  Type(key::Enter);
+  return Wait("news from the scene");
+}
+
 }  // namespace e2e

@@ -55,6 +55,8 @@ class MagazineTest : public ::testing::Test {
   }
   // Waits for the main menu with the given entry highlighted.
   bool AtMainMenu(int highlighted = -1, int timeout_ms = 20000);
+  // From the start: the articles catalogue, then its first article, "da news".
+  bool OpenTheNews();
   // The main menu entry `index` is drawn highlighted (white on black).
   bool MenuHighlighted(int index) const;
   void Type(const std::string& keys) { term_->Type(keys); }
