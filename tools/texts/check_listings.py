@@ -31,6 +31,8 @@ import sys
 import tempfile
 import time
 
+from check_texts import pipe_pair_number  # the magazine's reading of a pipe code's two bytes
+
 SKIP = 77
 ESC = 0x1B
 LF = 0x0A
@@ -52,34 +54,6 @@ class Fault(Exception):
 
 # ---------------------------------------------------------------------------------------------------------------
 # Reading a text the way the magazine does
-
-
-def str_to_num(text):
-    """The magazine's number reader: blanks, a sign, a base mark, digits. None when the text is no number."""
-    i = 0
-    while i < len(text) and text[i] in " \t":
-        i += 1
-    sign = 1
-    if i < len(text) and text[i] in "+-":
-        sign = -1 if text[i] == "-" else 1
-        i += 1
-    base = 10
-    if text[i:i + 2] in ("0x", "0X"):
-        base, i = 16, i + 2
-    elif i < len(text) and text[i] in "$xX":
-        base, i = 16, i + 1
-    elif i < len(text) and text[i] == "%":
-        base, i = 2, i + 1
-    elif i < len(text) and text[i] == "&":
-        base, i = 8, i + 1
-    digits = text[i:]
-    valid = "0123456789abcdefABCDEF" if base == 16 else "0123456789"[:base]
-    if not digits or any(c not in valid for c in digits):
-        return None
-    value = sign * int(digits, base)
-    if not -2**31 <= value < 2**31:
-        return None
-    return value
 
 
 def shown_lines(data):
@@ -104,7 +78,7 @@ def shown_lines(data):
         if pipe_digits is not None:
             pipe_digits.append(b)
             if len(pipe_digits) == 2:
-                n = str_to_num(bytes(pipe_digits).decode("latin-1"))
+                n = pipe_pair_number(bytes(pipe_digits))
                 if n is None or not 0 <= n <= 23:
                     lines[-1].extend([PIPE] + pipe_digits)
                 pipe_digits = None
@@ -141,7 +115,7 @@ def saved_lines(data):
         while i < len(line):
             if line[i] == "|" and i + 2 < len(line):
                 pair = line[i + 1:i + 3]
-                n = str_to_num(pair)
+                n = pipe_pair_number(pair.encode("latin-1"))
                 if not (pair == "00" or (n is not None and 1 <= n <= 23)):
                     kept.append(line[i:i + 3])
                 i += 3
@@ -174,7 +148,7 @@ def loose_colour_codes(raw_line):
     while i + 2 < len(raw_line):
         if raw_line[i] == PIPE:
             pair = raw_line[i + 1:i + 3].decode("latin-1")
-            n = str_to_num(pair)
+            n = pipe_pair_number(pair.encode("latin-1"))
             if n is not None and 0 <= n <= 23 and not (pair.isdigit() and pair.isascii()):
                 found.append("|" + pair)
             i += 3
