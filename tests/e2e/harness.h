@@ -39,6 +39,9 @@ std::string VeskExecutable();
 // A new private folder under the system's temporary folder, removed by RemoveTree.
 std::string MakeTempDir(const std::string& tag);
 void RemoveTree(const std::string& path);
+// A whole file's bytes (empty when it cannot be read), and a file written whole.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::string& path);
 

@@ -14,13 +14,6 @@ namespace e2e {
 
 std::string ResourceDir() { return VESK_RESOURCE_DIR; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::vector<Mark> HeaderMarks(const std::string& screen_file) {
   int quiet = open("/dev/null", O_WRONLY);
   auto* saved_out = ConOut;

@@ -28,7 +28,6 @@ inline const std::string CtrlS = "\x13";
 
 // The folder of the content.
 std::string ResourceDir();
-std::string ReadFile(const std::string& path);
 // The cells of the "!" marks of a header screen, as the magazine's own
 // interpreter draws it.
 struct Mark {

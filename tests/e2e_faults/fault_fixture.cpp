@@ -13,17 +13,6 @@ namespace faults {
 
 std::string ResourceDir() { return VESK_RESOURCE_DIR; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::string ExpectedSave(const std::string& resource_file) {
   const std::string dir = e2e::MakeTempDir("expected");
   const std::string target = dir + "/saved.txt";

@@ -43,8 +43,8 @@ inline const std::string Banner = ">  VESK emag.";
 
 // The folder of the content.
 std::string ResourceDir();
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using e2e::ReadFile;
+using e2e::WriteFile;
 // The plain text that saving `resource_file` from the viewer must produce.
 std::string ExpectedSave(const std::string& resource_file);
 

@@ -26,18 +26,10 @@ using e2e::Terminal;
 
 namespace {
 
+using e2e::ReadFile;
+using e2e::WriteFile;
+
 const char kCredit[] = "ansi by Pallid/Qent!";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 void CopyExecutable(const std::string& dir) {
   WriteFile(dir + "/vesk", ReadFile(e2e::VeskExecutable()));

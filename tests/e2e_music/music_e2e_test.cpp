@@ -34,11 +34,6 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 // `count` bytes of the audio file from `from` on, as interleaved samples.
 std::vector<std::int16_t> Samples(const std::string& path, std::size_t from, std::size_t count) {
   std::string bytes = ReadFile(path);
