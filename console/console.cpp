@@ -87,5 +87,18 @@ void WriteRaw(std::string_view bytes) { ConOut->Enqueue(bytes); }
 void FlushConsole() { ConOut->Flush(); }
 bool KeyReady() { return ConIn->KeyAvailable(); }
 std::uint8_t GetKey() { return ConIn->NextKey(); }
-void SleepMs(std::uint16_t milliseconds) { SleepHook(milliseconds); }
+void SleepMs(std::uint16_t milliseconds) {
+  if (!HasWaitHook()) {
+    SleepHook(milliseconds);
+    return;
+  }
+  // The wait hook runs around every slice, so that a limit can end a long pause.
+  RunWaitHook();
+  for (unsigned left = milliseconds; left > 0;) {
+    const unsigned slice = left < 100 ? left : 100;
+    SleepHook(slice);
+    left -= slice;
+    RunWaitHook();
+  }
+}
 void ResetTerminal() { WriteText("\x1b(U\x1b[0m"); }

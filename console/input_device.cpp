@@ -10,6 +10,9 @@
 namespace {
 int g_input_fd = 0;
 void (*g_input_closed)() = nullptr;
+InputReader g_reader = ReadDescriptor;
+void (*g_wait_hook)() = nullptr;
+constexpr int kLongestHookedWaitMs = 100;
 
 // Letters and digits of the Alt combinations, and their PC scan codes.
 const char kAltKeys[] = "qwertyuiopasdfghjklzxcvbnm1234567890-=";
@@ -39,37 +42,77 @@ bool IsDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 void SetInputDescriptor(int fd) { g_input_fd = fd; }
 int InputDescriptor() { return g_input_fd; }
 void SetInputClosedHandler(void (*handler)()) { g_input_closed = handler; }
+void SetInputReader(InputReader reader) { g_reader = reader ? reader : ReadDescriptor; }
+InputReader CurrentInputReader() { return g_reader; }
+
+std::size_t ReadDescriptor(int fd, unsigned char* buf, std::size_t max) {
+  ssize_t got;
+  do {
+    got = read(fd, buf, max);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) errno = 0;
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+std::size_t ReadInput(int fd, unsigned char* buf, std::size_t max) { return g_reader(fd, buf, max); }
+
+void SetWaitHook(void (*hook)()) { g_wait_hook = hook; }
+bool HasWaitHook() { return g_wait_hook != nullptr; }
+void RunWaitHook() {
+  if (g_wait_hook) g_wait_hook();
+}
 
 bool TInputLinux::InputPending() {
-  if (ByteCount > 0) return true;
+  if (ByteCount > 0 || closed_) return true;
   pollfd ready{g_input_fd, POLLIN, 0};
   int answer;
   do {
     answer = poll(&ready, 1, 0);
   } while (answer < 0 && errno == EINTR);
   // A hang-up or an error counts as readable: the read that follows reports it.
-  return answer > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (answer <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+  // Read now: the byte source may take everything that came (telnet commands),
+  // and then no key is pending after all.
+  FillBytes();
+  return ByteCount > 0 || closed_;
+}
+
+bool TInputLinux::FillBytes() {
+  if (ByteCount > 0) return true;
+  if (closed_) return false;
+  errno = 0;
+  std::size_t got = g_reader(g_input_fd, ByteRing + ByteIn, static_cast<std::size_t>(256 - ByteIn));
+  if (got > 0) {
+    ByteCount += static_cast<std::int32_t>(got);
+    ByteIn += static_cast<std::int32_t>(got);
+    if (ByteIn == 256) ByteIn = 0;
+    return true;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+  closed_ = true;
+  if (g_input_closed) g_input_closed();
+  return false;
 }
 
 std::uint8_t TInputLinux::FetchByte() {
-  if (ByteCount == 0) {
-    ssize_t got;
-    do {
-      got = read(g_input_fd, ByteRing + ByteIn, static_cast<size_t>(256 - ByteIn));
-    } while (got < 0 && errno == EINTR);
-    if (got > 0) {
-      ByteCount += static_cast<std::int32_t>(got);
-      ByteIn += static_cast<std::int32_t>(got);
-      if (ByteIn == 256) ByteIn = 0;
-    } else if (got == 0 || errno != EAGAIN) {
-      if (g_input_closed) g_input_closed();
-    }
-  }
+  if (ByteCount == 0) FillBytes();
   if (ByteCount == 0) return 0;
   std::uint8_t byte = ByteRing[ByteOut];
   --ByteCount;
   if (++ByteOut == 256) ByteOut = 0;
   return byte;
+}
+
+void TInputLinux::WaitReadable() {
+  pollfd ready{g_input_fd, POLLIN, 0};
+  if (g_wait_hook == nullptr) {
+    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  g_wait_hook();
+  poll(&ready, 1, kLongestHookedWaitMs);
+  g_wait_hook();
 }
 
 void TInputLinux::PushInput(std::string_view bytes) {
@@ -249,11 +292,7 @@ bool TInputLinux::HandleSequenceByte(int& state, std::uint8_t b) {
 
 std::uint8_t TInputLinux::NextKey() {
   if (KeyIn != KeyOut) return TakeKey();
-  if (!InputPending()) {
-    pollfd ready{g_input_fd, POLLIN, 0};
-    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
-    }
-  }
+  while (!InputPending()) WaitReadable();
   std::uint8_t b = FetchByte();
   int state = kIdle;
   if (b == 27) {

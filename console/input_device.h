@@ -5,6 +5,7 @@
 // no terminal settings: the output device's raw mode is relied on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,23 @@ int InputDescriptor();
 // closed, a door caller hung up). The program installs its exit sequence here;
 // without a handler the device answers 0 bytes as a closed input does.
 void SetInputClosedHandler(void (*handler)());
+
+// The keyboard's byte source: reads up to `max` bytes of `fd` into `buf`. 0 is
+// the end of input, or, with errno EAGAIN, that nothing is there yet (bytes
+// came that held no keys). Default, and for nullptr: ReadDescriptor.
+using InputReader = std::size_t (*)(int fd, unsigned char* buf, std::size_t max);
+void SetInputReader(InputReader reader);
+InputReader CurrentInputReader();
+// read(2) on the descriptor, retried after a signal; 0 with errno 0 at the end.
+std::size_t ReadDescriptor(int fd, unsigned char* buf, std::size_t max);
+// A read through the byte source in force.
+std::size_t ReadInput(int fd, unsigned char* buf, std::size_t max);
+
+// Called before each blocking wait for input and each time a wait returns;
+// while a hook is set no single wait lasts longer than 100 ms.
+void SetWaitHook(void (*hook)());
+bool HasWaitHook();
+void RunWaitHook();
 
 class TInputLinux {
  public:
@@ -36,6 +54,9 @@ class TInputLinux {
 
  private:
   bool HandleSequenceByte(int& state, std::uint8_t byte);
+  // Reads into the empty byte ring; false once the input has ended or failed.
+  bool FillBytes();
+  void WaitReadable();
 
   std::uint8_t ByteRing[256] = {};
   std::int32_t ByteCount = 0;
@@ -47,6 +68,7 @@ class TInputLinux {
   // The modifier of a cursor key (ESC [ 1 ; m X), or the key of a sequence whose
   // closing byte is still to come.
   std::int32_t csi_number_ = 0;
+  bool closed_ = false;
 };
 
 class TInput : public TInputLinux {

@@ -17,11 +17,26 @@ namespace {
 // other way round from ANSI.
 const char kColourDigit[] = "04261537";
 
+OutputWriter g_writer = WriteDescriptor;
+
 void BlankScreen(TConsoleScreenRec& screen, std::uint8_t attr) {
   for (auto& row : screen.Rows)
     for (auto& cell : row.Cells) cell = TCharInfo{attr, ' '};
 }
 }  // namespace
+
+void SetOutputWriter(OutputWriter writer) { g_writer = writer ? writer : WriteDescriptor; }
+
+std::size_t WriteDescriptor(int fd, const unsigned char* bytes, std::size_t count) {
+  std::size_t sent = 0;
+  while (sent < count) {
+    const ssize_t done = write(fd, bytes + sent, count - sent);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;
+    sent += static_cast<std::size_t>(done);
+  }
+  return sent;
+}
 
 TOutputLinux::TOutputLinux(bool live, int fd) : fd_(fd) {
   SetRawTerminal(true);
@@ -106,9 +121,8 @@ void TOutputLinux::WriteOut(const char* bytes, std::size_t count) {
     bytes = translated.data();
     count = translated.size();
   }
-  // One write per flush; a short or failed write is not retried.
-  ssize_t ignored = write(fd_, bytes, count);
-  (void)ignored;
+  // One write per flush, through the byte sink; a failed write is not retried.
+  g_writer(fd_, reinterpret_cast<const unsigned char*>(bytes), count);
   ++write_calls_;
 }
 

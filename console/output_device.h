@@ -40,6 +40,14 @@ struct TConsoleImageRec {
   std::uint8_t RectBottom;
 };
 
+// The screen's byte sink: writes `count` bytes to `fd` and answers how many
+// went. Default, and for nullptr: WriteDescriptor.
+using OutputWriter = std::size_t (*)(int fd, const unsigned char* bytes, std::size_t count);
+void SetOutputWriter(OutputWriter writer);
+// write(2) of all the bytes, retried after a signal or a short write; stops at
+// the first failure.
+std::size_t WriteDescriptor(int fd, const unsigned char* bytes, std::size_t count);
+
 class TOutputLinux {
  public:
   // `live` false discards every flush (nothing buffered reaches the terminal).

@@ -57,10 +57,12 @@ bool TerminalDecodesUtf8(TOutput& out, TInput& keyboard, int timeout_ms) {
     int got = poll(&ready, 1, static_cast<int>(left));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || !(ready.revents & POLLIN)) break;
-    char chunk[256];
-    ssize_t count = read(InputDescriptor(), chunk, sizeof chunk);
-    if (count <= 0) break;
-    arrived.append(chunk, static_cast<std::size_t>(count));
+    unsigned char chunk[256];
+    errno = 0;
+    std::size_t count = ReadInput(InputDescriptor(), chunk, sizeof chunk);
+    if (count == 0 && errno == EAGAIN) continue;  // only telnet commands came
+    if (count == 0) break;
+    arrived.append(reinterpret_cast<const char*>(chunk), count);
     answered = TakeCursorReport(arrived, column);
   }
   // Blank the probe's cell again and put the cursor where the device has it.

@@ -26,6 +26,7 @@ trap 'rm -rf "$scratch"' EXIT
 declare -A max_len=(
   [ansi_display]=16384 [ansi_document]=32768 [save_as_text]=16384 [key_decoder]=8192
   [module_load]=16384 [ansi_interpreter]=8192 [pipe_codes]=2048 [str_to_num]=300 [terminal_probe]=4096
+  [telnet_input]=4096 [drop_file]=8192
 )
 
 status=0

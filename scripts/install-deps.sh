@@ -3,7 +3,7 @@
 # that are not there yet. Usage: scripts/install-deps.sh run|test
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev)
+packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libtelnet-dev)
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libvterm-dev python3 clang)
 fi

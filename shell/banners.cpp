@@ -22,11 +22,21 @@ const char* const kHelpLines[] = {
     "  --ascii         : no special chars for you, only ascii chars",
     "  --cp437         : special chars sent raw, for terminals with the pc font",
     "  --utf8          : special chars sent as utf-8, for modern terminals",
+    "  --door FILE     : run as a bbs door, with the board's drop file",
+    "  --telnet        : standard input and output are a telnet connection",
+    "  --music         : play music for callers too (door and telnet)",
+    "  --time MINUTES  : end a caller's visit after this long",
+    "  --idle MINUTES  : let an idle caller go after this long (default 10)",
     "",
     kBoardLine,
     "",
 };
+ShortStr g_exit_note;
+ShortStr g_reader_name;
 }  // namespace
+
+void SetExitNote(const ShortStr& note) { g_exit_note = note; }
+void SetReaderName(const ShortStr& name) { g_reader_name = name; }
 
 void ShowHelp() {
   for (const char* line : kHelpLines) {
@@ -42,7 +52,12 @@ void ShowHelp() {
 
 void ShowExitBanner() {
   NewLine();
+  if (!g_exit_note.empty()) {
+    WriteLineText(ShortStr("   ") + g_exit_note);
+    NewLine();
+  }
   WriteLineText(">  VESK emag.");
   WriteLineText(ShortStr("   ") + kWebAddress);
+  if (!g_reader_name.empty()) WriteLineText(ShortStr("   thanks for reading, ") + g_reader_name + "!");
   NewLine();
 }

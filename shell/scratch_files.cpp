@@ -128,10 +128,17 @@ void Forget(int slot) {
 
 }  // namespace
 
-void ChooseScratchFolder() {
+bool ChooseScratchFolder(bool private_only) {
   for (int* lock_fd : {&g_program_dir_lock, &g_current_dir_lock}) {
     if (*lock_fd >= 0) close(*lock_fd);
     *lock_fd = -1;
+  }
+  if (private_only) {
+    // A caller's run: nothing of it lands in a folder another node could share.
+    g_scratch_dir = PrivateFolder();
+    g_current_prefix = g_scratch_dir;
+    g_chosen = true;
+    return !g_scratch_dir.empty();
   }
   const ShortStr program_dir = ProgramDir.empty() ? ShortStr("./") : ProgramDir;
   const bool program_dir_ok =
@@ -147,6 +154,7 @@ void ChooseScratchFolder() {
   }
   g_current_prefix = current_dir_ok ? CurrentFolder() : PrivateFolder();
   g_chosen = true;
+  return true;
 }
 
 const ShortStr& ScratchDir() { return g_chosen ? g_scratch_dir : ProgramDir; }

@@ -9,8 +9,10 @@
 
 #include "util/short_string.h"
 
-// Chooses the scratch folder; called once after ProgramDir is set.
-void ChooseScratchFolder();
+// Chooses the scratch folder; called once after ProgramDir is set. With
+// `private_only` (a caller's run on a board) it is always a private folder, and
+// false means that none could be made.
+bool ChooseScratchFolder(bool private_only = false);
 // The folder of the scratch files, ending in "/".
 const ShortStr& ScratchDir();
 // ScratchDir() + name.

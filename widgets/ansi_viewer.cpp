@@ -14,6 +14,7 @@
 
 ShortStr ViewerAsciiSuffix;
 ShortStr ViewerSaveDir;
+bool ViewerSavingOff = false;
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr std::uint8_t kReadWriteDenyNone = 66;
 constexpr std::uint8_t kKeyEnter = 13;
 constexpr std::uint8_t kKeyCtrlS = 19;
 constexpr std::uint8_t kKeyEscape = 27;
+constexpr int kKeyRow = 25;
 
 // n / d rounded to the nearest whole number, halves to the even neighbour.
 int RoundedRatio(long long n, long long d) {
@@ -58,6 +60,7 @@ class Viewer {
     Redraw();
     while (!done_) {
       std::uint8_t key = GetKey();
+      PutKeyRowBack();
       if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
       if (key == 0)
         HandleExtended(GetKey());
@@ -149,7 +152,10 @@ class Viewer {
     } else if (key == 'P') {
       PageDown();
     } else if (key == kKeyCtrlS) {
-      Save();
+      if (ViewerSavingOff)
+        SayOnKeyRow("saving is off for callers");
+      else
+        Save();
     } else if (key == kKeyEscape) {
       done_ = true;
     }
@@ -179,6 +185,33 @@ class Viewer {
     RestoreScreen(screen);
   }
 
+  // A word on the key row under the header, until the next key puts the row back.
+  void SayOnKeyRow(const ShortStr& text) {
+    if (!key_row_saved_) {
+      for (int x = 1; x <= 80; ++x) key_row_[x - 1] = TCharInfo{CellAttr(x, kKeyRow), CellChar(x, kKeyRow)};
+      key_row_saved_ = true;
+    }
+    ShortStr line = "  " + text;
+    while (line.size() < 79) line += ' ';
+    WriteAt(1, kKeyRow, 15, line);
+  }
+
+  void PutKeyRowBack() {
+    if (!key_row_saved_) return;
+    key_row_saved_ = false;
+    TConsoleImageRec& row = SavedView();
+    row.Cells.Rows[0] = TConsoleLineRec{};
+    for (int x = 1; x <= 79; ++x) row.Cells.Rows[0].Cells[x - 1] = key_row_[x - 1];
+    row.SnapCol = CursorColumn();
+    row.SnapRow = CursorRow();
+    row.SnapAttr = CurrentAttribute();
+    row.RectLeft = 1;
+    row.RectRight = 79;
+    row.RectTop = kKeyRow;
+    row.RectBottom = kKeyRow;
+    RestoreScreen(row);
+  }
+
   // One saved screen is enough: the help window and the save dialog never nest.
   static TConsoleImageRec& SavedView() {
     static TConsoleImageRec screen;
@@ -193,6 +226,8 @@ class Viewer {
   int top_line_ = 1;
   std::uint16_t percent_ = 0;
   bool done_ = false;
+  TCharInfo key_row_[80] = {};
+  bool key_row_saved_ = false;
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 extern ShortStr ViewerAsciiSuffix;
 // The folder saved articles go into, ending in "/" (the program's own folder).
 extern ShortStr ViewerSaveDir;
+// True for a caller on a board: Ctrl-S writes nothing and says so on the key row.
+extern bool ViewerSavingOff;
 
 // Settings of the progress bar; only the first five fields are read.
 struct RecPercent {

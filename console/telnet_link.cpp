@@ -1,0 +1,172 @@
+// TelnetLink over libtelnet.
+#include "console/telnet_link.h"
+
+#include <errno.h>
+#include <libtelnet.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "console/input_device.h"
+#include "console/output_device.h"
+
+namespace {
+
+// What this end agrees to: it echoes and suppresses go-ahead itself, speaks
+// binary both ways and wants the caller's window size. Everything else is refused.
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+// A peer that takes no bytes for this long is taken for gone.
+constexpr int kWriteStallMs = 30000;
+
+TelnetLink* g_link = nullptr;
+
+std::size_t ReadThroughLink(int fd, unsigned char* buf, std::size_t max) {
+  unsigned char raw[512];
+  if (max > sizeof raw) max = sizeof raw;
+  ssize_t got;
+  do {
+    got = read(fd, raw, max);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    if (got == 0) errno = 0;  // the end of the connection
+    return 0;
+  }
+  const std::size_t keys = g_link->Receive(raw, static_cast<std::size_t>(got), buf);
+  // Only telnet commands came: nothing to read yet, the connection still open.
+  if (keys == 0) errno = EAGAIN;
+  return keys;
+}
+
+std::size_t WriteThroughLink(int, const unsigned char* bytes, std::size_t count) {
+  g_link->Send(bytes, count);
+  return count;
+}
+
+}  // namespace
+
+TelnetLink::TelnetLink(int fd) : fd_(fd) { telnet_ = telnet_init(kOptions, &TelnetLink::OnEvent, 0, this); }
+
+TelnetLink::~TelnetLink() {
+  if (telnet_) telnet_free(telnet_);
+}
+
+void TelnetLink::Negotiate() {
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+}
+
+void TelnetLink::AskWindowSize() { telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS); }
+
+std::size_t TelnetLink::Receive(const unsigned char* bytes, std::size_t count, unsigned char* keys) {
+  keys_ = keys;
+  key_count_ = 0;
+  telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
+  keys_ = nullptr;
+  return key_count_;
+}
+
+void TelnetLink::Send(const unsigned char* bytes, std::size_t count) {
+  if (broken_ || count == 0) return;
+  // libtelnet hands the escaped data over in pieces (one per doubled 0xFF);
+  // they go out together, in one write.
+  collecting_ = true;
+  telnet_send(telnet_, reinterpret_cast<const char*>(bytes), count);
+  collecting_ = false;
+  WriteAll(outgoing_.data(), outgoing_.size());
+  outgoing_.clear();
+}
+
+void TelnetLink::OnEvent(telnet_t*, telnet_event_t* event, void* self) { static_cast<TelnetLink*>(self)->Handle(*event); }
+
+void TelnetLink::Handle(telnet_event_t& event) {
+  switch (event.type) {
+    case TELNET_EV_DATA:
+      TakeData(event.data.buffer, event.data.size);
+      break;
+    case TELNET_EV_SEND:
+      if (collecting_)
+        outgoing_.append(event.data.buffer, event.data.size);
+      else
+        WriteAll(event.data.buffer, event.data.size);
+      break;
+    case TELNET_EV_DO:
+    case TELNET_EV_DONT:
+      if (event.neg.telopt == TELNET_TELOPT_ECHO) echo_answered_ = true;
+      if (event.neg.telopt == TELNET_TELOPT_SGA) sga_answered_ = true;
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      if (event.sub.telopt == TELNET_TELOPT_NAWS) TakeWindowSize(event.sub.buffer, event.sub.size);
+      break;
+    default:
+      // Other commands (go-ahead, interrupt, are-you-there, garbage) carry no keys.
+      break;
+  }
+}
+
+void TelnetLink::TakeData(const char* bytes, std::size_t count) {
+  if (keys_ == nullptr) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const bool follows_cr = after_cr_;
+    after_cr_ = byte == '\r';
+    if (follows_cr && (byte == 0 || byte == '\n')) continue;  // the second half of Enter
+    keys_[key_count_++] = byte;
+  }
+}
+
+void TelnetLink::TakeWindowSize(const char* bytes, std::size_t count) {
+  if (count != 4) return;
+  auto side = [&](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(bytes[at])) << 8 | static_cast<unsigned char>(bytes[at + 1]);
+  };
+  int columns = side(0);
+  int rows = side(2);
+  // 0 means the client does not know that side: nothing to go by.
+  if (columns == 0 || rows == 0) return;
+  if (columns > kMaxSide) columns = kMaxSide;
+  if (rows > kMaxSide) rows = kMaxSide;
+  columns_ = columns;
+  rows_ = rows;
+  if (size_sink_) size_sink_(columns_, rows_);
+}
+
+void TelnetLink::WriteAll(const char* bytes, std::size_t count) {
+  while (count > 0 && !broken_) {
+    const ssize_t done = write(fd_, bytes, count);
+    if (done > 0) {
+      bytes += done;
+      count -= static_cast<std::size_t>(done);
+      continue;
+    }
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{fd_, POLLOUT, 0};
+      int ready;
+      do {
+        ready = poll(&writable, 1, kWriteStallMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready > 0 && (writable.revents & POLLOUT)) continue;
+    }
+    broken_ = true;
+  }
+}
+
+TelnetLink* CurrentTelnetLink() { return g_link; }
+
+TelnetLink& InstallTelnetLink(int fd) {
+  delete g_link;
+  g_link = new TelnetLink(fd);
+  SetInputReader(ReadThroughLink);
+  SetOutputWriter(WriteThroughLink);
+  return *g_link;
+}
