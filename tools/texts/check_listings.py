@@ -449,6 +449,17 @@ static void dump(const char *what)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && strcmp(argv[1], "demo") == 0) {  /* the article's own picture, its pixels to stderr */
+        char *demo_argv[] = {argv[0], NULL};
+        lines_demo_main(1, demo_argv);
+        fflush(stdout);
+        fprintf(stderr, "%d\n", CANVAS_W);
+        for (int y = 0; y < CANVAS_H; y++)
+            for (int x = 0; x < CANVAS_W; x++)
+                if (canvas[y][x])
+                    fprintf(stderr, "%d,%d,%d\n", x, y, canvas[y][x]);
+        return 0;
+    }
     for (int i = 1; i + 4 <= argc; i += 5) {
         clear_canvas();
         if (argv[i][0] == 'L')
@@ -511,6 +522,47 @@ def check_circle_pixels(case, pixels):
             raise Fault(f"circle{case} lights {(x, ys[0])}, more than half a pixel off the true circle")
 
 
+def check_lines_demo(pixels, width):
+    """The demo's picture: a star whose rays reach all four sides of its box (so gentle lines are drawn as
+    well as steep ones), and on the right rings that each have one colour, a different one per ring."""
+    lit_columns = {x for x, _, _ in pixels}
+    gaps = [x for x in range(width) if x not in lit_columns
+            and any(c < x for c in lit_columns) and any(c > x for c in lit_columns)]
+    if not gaps:
+        raise Fault("the demo's star and rings run into each other: no empty column between them")
+    split = min(gaps, key=lambda x: abs(x - width / 2))
+    star = [(x, y) for x, y, _ in pixels if x < split]
+    if not star:
+        raise Fault("the demo draws no star on the left")
+    left, right = min(x for x, _ in star), max(x for x, _ in star)
+    top, bottom = min(y for _, y in star), max(y for _, y in star)
+    sides = {
+        "left": {y for x, y in star if x == left}, "right": {y for x, y in star if x == right},
+        "top": {x for x, y in star if y == top}, "bottom": {x for x, y in star if y == bottom},
+    }
+    for side, ends in sides.items():
+        if len(ends) < 4:
+            raise Fault(f"the demo's star has {len(ends)} rays ending on its {side} side; rays to every side are "
+                        "what draws both the gentle and the steep slopes")
+
+    rings = [(x, y, c) for x, y, c in pixels if x > split]
+    if not rings:
+        raise Fault("the demo draws no rings on the right")
+    cx = sum(x for x, _, _ in rings) / len(rings)
+    cy = sum(y for _, y, _ in rings) / len(rings)
+    radii = {}
+    for x, y, c in rings:
+        distance = math.hypot(x - cx, y - cy)
+        if distance > 3:  # outside the disc in the middle
+            radii.setdefault(c, []).append(distance)
+    if len(radii) < 4:
+        raise Fault(f"the demo's rings come out in {len(radii)} colour(s); the article promises four rings, "
+                    "each in a colour of its own")
+    for colour, distances in radii.items():
+        if max(distances) - min(distances) > 1.5:
+            raise Fault(f"colour {colour} is used on more than one ring of the demo")
+
+
 def check_lines(listings, text, work):
     need("gcc")
     command = "gcc -O2 -Wall -o lines lines.c"
@@ -527,6 +579,8 @@ def check_lines(listings, text, work):
     with open(os.path.join(work, "harness.c"), "w") as f:
         f.write(LINES_HARNESS)
     run("gcc -O0 -Wall -o harness harness.c -lm", work)
+    demo = run("./harness demo", work, timeout=10)[2].split()
+    check_lines_demo([tuple(int(v) for v in p.split(",")) for p in demo[1:]], int(demo[0]))
     args = []
     for case in LINE_CASES:
         args += ["L"] + [str(v) for v in case]
