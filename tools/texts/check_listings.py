@@ -324,6 +324,48 @@ def check_asmtut(listings, text, work):
             raise Fault(f"{stem} exits with {status}, the article says {shown_status.group(1)}")
 
 
+SEARCH_PROJECT = """cmake_minimum_required(VERSION 3.13)
+project(search C)
+find_library(ZLIB_FILE z)
+find_path(ZLIB_HEADER zlib.h)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZLIB_PC zlib)
+if(NOT ZLIB_FILE OR NOT ZLIB_HEADER OR NOT ZLIB_PC_FOUND)
+  message(FATAL_ERROR "library ${ZLIB_FILE}, header ${ZLIB_HEADER}, pkg-config ${ZLIB_PC_FOUND}")
+endif()
+message(STATUS "library=${ZLIB_FILE}")
+"""
+
+
+def check_toolchain_search(toolchain, work):
+    """The toolchain file's search rules, tried with this machine's own triplet in place of the Pi's.
+
+    Multiarch lays out every architecture's packages alike (/usr/lib/TRIPLET, /usr/include), so a file that
+    finds this machine's zlib under its triplet finds the arm64 ncurses under aarch64-linux-gnu the same way.
+    """
+    triplet = run("gcc -dumpmachine", work)[1].strip()
+    if not os.path.exists(f"/usr/lib/{triplet}/libz.so") or not os.path.exists("/usr/include/zlib.h"):
+        raise Skip("zlib1g-dev is not installed: the toolchain file's library search was not tried")
+    native = (toolchain.replace("aarch64-linux-gnu-gcc", "gcc").replace("aarch64-linux-gnu-g++", "g++")
+              .replace("aarch64-linux-gnu", triplet)
+              .replace("CMAKE_SYSTEM_PROCESSOR aarch64", f"CMAKE_SYSTEM_PROCESSOR {os.uname().machine}"))
+    folder = os.path.join(work, "search")
+    os.mkdir(folder)
+    with open(os.path.join(folder, "toolchain.cmake"), "w") as f:
+        f.write(native)
+    with open(os.path.join(folder, "CMakeLists.txt"), "w") as f:
+        f.write(SEARCH_PROJECT)
+    status, out, err = run("cmake -S search -B search/build -DCMAKE_TOOLCHAIN_FILE=toolchain.cmake", work,
+                           expect_ok=False)
+    found = re.search(r"library=(\S+)", out)
+    if status != 0 or not found:
+        raise Fault("aarch64.cmake does not find libraries where multiarch installs them: with this "
+                    f"machine's triplet {triplet} in its place, zlib is not found:\n{err.strip()[-600:]}")
+    if not found.group(1).startswith(f"/usr/lib/{triplet}/"):
+        raise Fault(f"aarch64.cmake, with this machine's triplet, finds zlib at {found.group(1)}, not in the "
+                    f"multiarch folder /usr/lib/{triplet}")
+
+
 def check_cross(listings, text, work):
     need("gcc", "make", "cmake")
     build(text, work, "make")
@@ -336,9 +378,11 @@ def check_cross(listings, text, work):
     if os.path.exists(os.path.join(work, "hello")):
         raise Fault("make clean leaves hello behind")
 
+    check_toolchain_search(listings["aarch64.cmake"], work)
+
     if shutil.which("aarch64-linux-gnu-gcc") is None:
-        raise Skip("aarch64-linux-gnu-gcc is not installed: the native build passed, the cross builds "
-                   "were not tried")
+        raise Skip("aarch64-linux-gnu-gcc is not installed: the native build and the toolchain file's "
+                   "search rules passed, the cross builds were not tried")
     build(text, work, "make CROSS=aarch64-linux-gnu-")
     if elf_machine(os.path.join(work, "hello")) != EM_AARCH64:
         raise Fault("make CROSS=aarch64-linux-gnu- does not build an AArch64 program")
