@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libtelnet-dev)
 if [ "${1:-run}" = test ]; then
-  packages+=(libgtest-dev libvterm-dev python3 clang)
+  packages+=(libgtest-dev libvterm-dev python3 clang nasm)
 fi
 
 missing=()

@@ -87,6 +87,36 @@ class FindingListings(unittest.TestCase):
                 self.assertTrue(any(message in fault for fault in faults), faults)
 
 
+class RunningDosPrograms(unittest.TestCase):
+    """The small 8086 interpreter that runs the dos .com listing."""
+
+    def test_programs_that_print_and_exit(self):
+        cases = [
+            # mov ah, 02h; mov dl, 'A'; int 21h; ret (to the int 20h at the start of the prefix)
+            ("print a character, then ret", b"\xb4\x02\xb2A\xcd\x21\xc3", b"A", 0),
+            # mov ah, 09h; mov dx, 010Ch; int 21h; mov ax, 4C05h; int 21h; "hi$"
+            ("print a string, exit with a code", b"\xb4\x09\xba\x0c\x01\xcd\x21\xb8\x05\x4c\xcd\x21hi$", b"hi", 5),
+            ("int 20h", b"\xcd\x20", b"", 0),
+        ]
+        for what, image, output, code in cases:
+            with self.subTest(what):
+                self.assertEqual(check_listings.ComProgram(image).run(), (output, code))
+
+    def test_what_it_does_not_run_is_a_fault_not_a_guess(self):
+        cases = [
+            ("unknown opcode", b"\x90", "opcode 90h"),
+            ("a string with no end", b"\xb4\x09\xba\x00\x02\xcd\x21", "no '$'"),
+            ("a bios service", b"\xb4\x0e\xcd\x10", "int 10h"),
+            ("an unknown dos function", b"\xb4\x30\xcd\x21", "function 30h"),
+            ("too big for a .com file", b"\xc3" * 0xFF01, "65280 bytes"),
+        ]
+        for what, image, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(check_listings.Fault) as caught:
+                    check_listings.ComProgram(image).run()
+                self.assertIn(message, str(caught.exception))
+
+
 @unittest.skipIf(shutil.which("gcc") is None, "gcc is not installed")
 class CatchingBrokenCode(unittest.TestCase):
     """The article checks on copies of the real articles with one fault put in."""
@@ -116,6 +146,26 @@ class CatchingBrokenCode(unittest.TestCase):
     def test_lines_harness_catches_a_wrong_mirror_point(self):
         faults = self.check_mutant("lines", b"plot(xc - y, yc - x, c);", b"plot(xc - y, yc + x, c);")
         self.assertTrue(any("not symmetric" in fault for fault in faults), faults)
+
+    def test_lines_demo_with_rings_of_one_colour_is_caught(self):
+        faults = self.check_mutant("lines", b"circle(57, 23, 4 + 5 * i, 3 + i);", b"circle(57, 23, 4 + 5 * i, 6);")
+        self.assertTrue(any("rings come out in 1 colour" in fault for fault in faults), faults)
+
+    def test_lines_demo_without_gentle_rays_is_caught(self):
+        faults = self.check_mutant("lines", b"line(19, 23, 2, y, c);", b"line(19, 23, 2, 23, c);")
+        self.assertTrue(any("ending on its left side" in fault for fault in faults), faults)
+
+    @unittest.skipIf(shutil.which("cmake") is None, "cmake is not installed")
+    def test_toolchain_file_blind_to_multiarch_is_caught(self):
+        faults = self.check_mutant("cross", b"set(CMAKE_FIND_ROOT_PATH / /usr/aarch64-linux-gnu)",
+                                   b"set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)")
+        self.assertTrue(any("does not find libraries where multiarch installs them" in fault
+                            for fault in faults), faults)
+
+    def test_dos_program_that_prints_other_words_is_caught(self):
+        faults = self.check_mutant("crossdos", b'"hello from dos", 13, 10', b'"hello, dos", 13, 10')
+        self.assertTrue(any("the article shows" in fault or "the article says" in fault for fault in faults),
+                        faults)
 
     def test_patch_script_writing_the_wrong_byte_is_caught(self):
         faults = self.check_mutant("ddhex", b"printf '\\x75' | dd of=\"$prog\"", b"printf '\\x76' | dd of=\"$prog\"")

@@ -11,7 +11,8 @@ The lines are read the way the magazine shows them: colour codes ("|00" to "|23"
 reads them) and ANSI colour sequences take no room and are dropped. A listing line must also come out the same
 in a copy saved from the viewer, so that what the reader saves is what was tested. Each article's listings are
 then written to a scratch folder and built with the commands the article gives the reader, and the programs
-are run: the fire demo for a bounded number of frames, and in a pseudo-terminal until a key stops it.
+are run: the fire demo for a bounded number of frames, and in a pseudo-terminal until a key stops it; the dos
+program in a small interpreter of the 8086 instructions and dos services it uses.
 
 Usage: check_listings.py RESOURCES_DIR ARTICLE...
        check_listings.py RESOURCES_DIR --all
@@ -623,8 +624,6 @@ def check_lines(listings, text, work):
     with open(os.path.join(work, "harness.c"), "w") as f:
         f.write(LINES_HARNESS)
     run("gcc -O0 -Wall -o harness harness.c -lm", work)
-    demo = run("./harness demo", work, timeout=10)[2].split()
-    check_lines_demo([tuple(int(v) for v in p.split(",")) for p in demo[1:]], int(demo[0]))
     args = []
     for case in LINE_CASES:
         args += ["L"] + [str(v) for v in case]
@@ -641,6 +640,10 @@ def check_lines(listings, text, work):
         else:
             check_circle_pixels(case, pixels)
 
+    # Then the picture the article describes, drawn by its own main().
+    demo = run("./harness demo", work, timeout=10)[2].split()
+    check_lines_demo([tuple(int(v) for v in p.split(",")) for p in demo[1:]], int(demo[0]))
+
 
 def check_firepi(listings, text, work):
     need("gcc")
@@ -656,6 +659,100 @@ def check_firepi(listings, text, work):
         raise Fault(f"./fb without a framebuffer should fail with a message, got status {status}: {err!r}")
 
 
+class ComProgram:
+    """Runs a small dos .com program: the 8086 moves, interrupts and return that a first program uses.
+
+    The program sits at offset 100h of one 64 KB segment, after a program segment prefix whose first two
+    bytes are int 20h, with a zero word on the stack, as dos starts it. Of dos it offers int 20h and the int
+    21h functions 02h (print a character), 09h (print a string up to '$') and 4Ch (exit with a code).
+    """
+
+    REG16 = ["ax", "cx", "dx", "bx", "sp", "bp", "si", "di"]
+    REG8 = [("ax", 0), ("cx", 0), ("dx", 0), ("bx", 0), ("ax", 8), ("cx", 8), ("dx", 8), ("bx", 8)]
+
+    def __init__(self, image):
+        if len(image) > 0xFF00:
+            raise Fault(f"a .com program must fit in 65280 bytes, this one has {len(image)}")
+        self.memory = bytearray(0x10000)
+        self.memory[0:2] = b"\xcd\x20"
+        self.memory[0x100:0x100 + len(image)] = image
+        self.regs = dict.fromkeys(self.REG16, 0)
+        self.regs["sp"] = 0xFFFE
+        self.ip = 0x100
+        self.output = bytearray()
+
+    def byte(self):
+        value = self.memory[self.ip]
+        self.ip = (self.ip + 1) & 0xFFFF
+        return value
+
+    def word(self):
+        return self.byte() | self.byte() << 8
+
+    def run(self, steps=100000):
+        """Answers (what it printed, its exit code)."""
+        for _ in range(steps):
+            at = self.ip
+            op = self.byte()
+            if 0xB8 <= op <= 0xBF:
+                self.regs[self.REG16[op - 0xB8]] = self.word()
+            elif 0xB0 <= op <= 0xB7:
+                name, shift = self.REG8[op - 0xB0]
+                self.regs[name] = self.regs[name] & ~(0xFF << shift) | self.byte() << shift
+            elif op == 0xC3:
+                sp = self.regs["sp"]
+                self.ip = self.memory[sp] | self.memory[(sp + 1) & 0xFFFF] << 8
+                self.regs["sp"] = (sp + 2) & 0xFFFF
+            elif op == 0xCD:
+                code = self.interrupt(self.byte(), at)
+                if code is not None:
+                    return bytes(self.output), code
+            else:
+                raise Fault(f"offset {at:04X}h holds opcode {op:02X}h, which the listing check does not run "
+                            "(it knows mov to a register, int and ret)")
+        raise Fault(f"the program runs for more than {steps} instructions")
+
+    def interrupt(self, number, at):
+        ah, al = self.regs["ax"] >> 8, self.regs["ax"] & 0xFF
+        if number == 0x20:
+            return 0
+        if number != 0x21:
+            raise Fault(f"int {number:02X}h at offset {at:04X}h is not a dos service the check offers")
+        if ah == 0x4C:
+            return al
+        if ah == 0x02:
+            self.output.append(self.regs["dx"] & 0xFF)
+        elif ah == 0x09:
+            end = self.memory.find(b"$", self.regs["dx"])
+            if end < 0:
+                raise Fault("int 21h function 09h prints a text with no '$' to end it")
+            self.output += self.memory[self.regs["dx"]:end]
+        else:
+            raise Fault(f"int 21h function {ah:02X}h at offset {at:04X}h is not one the check offers")
+        return None
+
+
+def check_crossdos(listings, text, work):
+    need("nasm")
+    build(text, work, "nasm -f bin hello.asm -o hello.com")
+    with open(os.path.join(work, "hello.com"), "rb") as f:
+        image = f.read()
+    said = re.search(r"hello\.com is (\d+) bytes", text)
+    if not said or int(said.group(1)) != len(image):
+        raise Fault(f"hello.com is {len(image)} bytes, the article says "
+                    f"{said.group(1) if said else 'nothing of its size'}")
+    output, code = ComProgram(image).run()
+    if code != 0:
+        raise Fault(f"hello.com exits with return code {code}")
+    lines = text.split("\n")
+    shown = [i for i, line in enumerate(lines) if line.strip().upper() == "C:\\> HELLO"]
+    if not shown:
+        raise Fault("the article never shows hello being run at a C:\\> prompt")
+    expected = lines[shown[0] + 1].strip() + "\r\n"
+    if output.decode("latin-1") != expected:
+        raise Fault(f"hello.com prints {output!r}, the article shows {expected!r}")
+
+
 CHECKS = {
     "ddhex": check_ddhex,
     "asmtut": check_asmtut,
@@ -663,6 +760,7 @@ CHECKS = {
     "fire": check_fire,
     "lines": check_lines,
     "firepi": check_firepi,
+    "crossdos": check_crossdos,
 }
 
 # Articles that carry no listing; a marker in them would be a listing nobody checks.
