@@ -167,6 +167,24 @@ class CatchingBrokenCode(unittest.TestCase):
         self.assertTrue(any("the article shows" in fault or "the article says" in fault for fault in faults),
                         faults)
 
+    def test_framebuffer_fire_that_ignores_the_panning_offset_is_caught(self):
+        faults = self.check_mutant("firepi", b"(size_t)var.yoffset * s->stride", b"(size_t)0 * s->stride")
+        self.assertTrue(any("which is not on view" in fault for fault in faults), faults)
+
+    def test_framebuffer_fire_that_works_out_its_own_line_length_is_caught(self):
+        faults = self.check_mutant("firepi", b"s->stride = fix.line_length;", b"s->stride = var.xres * s->bytes;")
+        self.assertNotEqual(faults, [])
+
+    def test_framebuffer_fire_with_red_and_blue_swapped_is_caught(self):
+        faults = self.check_mutant("firepi", b"channel(r, s->red) | channel(g, s->green) | channel(b, s->blue)",
+                                   b"channel(b, s->red) | channel(g, s->green) | channel(r, s->blue)")
+        self.assertTrue(any("pack() gives" in fault or "no colour of the fire" in fault for fault in faults), faults)
+
+    def test_framebuffer_fire_that_leaves_the_flames_behind_is_caught(self):
+        faults = self.check_mutant("firepi", b"        memcpy(s.origin + (size_t)y * s.stride,\n",
+                                   b"        if (0) memcpy(s.origin + (size_t)y * s.stride,\n")
+        self.assertTrue(any("does not put back" in fault for fault in faults), faults)
+
     def test_patch_script_writing_the_wrong_byte_is_caught(self):
         faults = self.check_mutant("ddhex", b"printf '\\x75' | dd of=\"$prog\"", b"printf '\\x76' | dd of=\"$prog\"")
         self.assertNotEqual(faults, [])

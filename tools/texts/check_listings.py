@@ -645,18 +645,196 @@ def check_lines(listings, text, work):
     check_lines_demo([tuple(int(v) for v in p.split(",")) for p in demo[1:]], int(demo[0]))
 
 
+# Stands in for a framebuffer driver: a regular file is the framebuffer memory, and the two ioctls that describe
+# the screen answer, for a regular file, with the mode given in FAKE_FB (xres, yres, xres_virtual, yres_virtual,
+# xoffset, yoffset, bits per pixel, bytes per line, then offset and length of red, green and blue).
+FAKE_FB = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <linux/fb.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+int ioctl(int fd, unsigned long request, ...)
+{
+    va_list ap;
+    va_start(ap, request);
+    void *arg = va_arg(ap, void *);
+    va_end(ap);
+    struct stat st;
+    if ((request != FBIOGET_VSCREENINFO && request != FBIOGET_FSCREENINFO) || fstat(fd, &st) != 0
+        || !S_ISREG(st.st_mode)) {
+        int (*real)(int, unsigned long, ...) = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
+        return real(fd, request, arg);
+    }
+    unsigned m[14];
+    const char *mode = getenv("FAKE_FB");
+    if (mode == NULL || sscanf(mode, "%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u", &m[0], &m[1], &m[2], &m[3],
+                               &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13]) != 14) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (request == FBIOGET_VSCREENINFO) {
+        struct fb_var_screeninfo *v = arg;
+        memset(v, 0, sizeof *v);
+        v->xres = m[0], v->yres = m[1], v->xres_virtual = m[2], v->yres_virtual = m[3];
+        v->xoffset = m[4], v->yoffset = m[5], v->bits_per_pixel = m[6];
+        v->red.offset = m[8], v->red.length = m[9];
+        v->green.offset = m[10], v->green.length = m[11];
+        v->blue.offset = m[12], v->blue.length = m[13];
+    } else {
+        struct fb_fix_screeninfo *f = arg;
+        memset(f, 0, sizeof *f);
+        strcpy(f->id, "stand-in");
+        f->type = FB_TYPE_PACKED_PIXELS;
+        f->visual = FB_VISUAL_TRUECOLOR;
+        f->line_length = m[7];
+        f->smem_len = m[7] * m[3];
+    }
+    return 0;
+}
+"""
+
+# The worked example of the article, computed by the listing's own pack().
+PACK_HARNESS = r"""
+#define main fbfire_main
+#include "fbfire.c"
+#undef main
+
+int main(void)
+{
+    struct screen s;
+    memset(&s, 0, sizeof s);
+    s.red.offset = 11, s.red.length = 5, s.green.offset = 5, s.green.length = 6, s.blue.length = 5;
+    printf("%04X\n", (unsigned)pack(&s, 255, 160, 32));
+    s.red.offset = 16, s.red.length = 8, s.green.offset = 8, s.green.length = 8, s.blue.length = 8;
+    printf("%08X\n", (unsigned)pack(&s, 255, 160, 32));
+    return 0;
+}
+"""
+
+# (what, xres, yres, xres_virtual, yres_virtual, xoffset, yoffset, bits per pixel, bytes per line,
+#  red offset, red length, green offset, green length, blue offset, blue length)
+FB_MODES = [
+    ("the article's 1280x720 RGB565 mode, panned to the lower half",
+     1280, 720, 1280, 1440, 0, 720, 16, 2560, 11, 5, 5, 6, 0, 5),
+    ("32 bits, padded lines, panned sideways", 300, 200, 320, 200, 16, 0, 32, 1344, 16, 8, 8, 8, 0, 8),
+    ("24 bits with blue on top, panned down", 200, 120, 200, 240, 0, 120, 24, 640, 0, 8, 8, 8, 16, 8),
+]
+
+
+def fire_palette():
+    """The fire's 256 colours, black through red and yellow to white, as the article builds them."""
+    colours = []
+    for i in range(256):
+        if i < 96:
+            colours.append((i * 255 // 95, 0, 0))
+        elif i < 192:
+            colours.append((255, (i - 96) * 255 // 95, 0))
+        else:
+            colours.append((255, 255, (i - 192) * 255 // 63))
+    return colours
+
+
+def check_fb_mode(work, mode):
+    what, xres, yres, xvirt, yvirt, xoff, yoff, bpp, stride, ro, rl, go, gl, bo, bl = mode
+    size = bpp // 8
+    memory = os.path.join(work, "fb.raw")
+    fill = b"\xaa" * (stride * yvirt)
+    with open(memory, "wb") as f:
+        f.write(fill)
+    env = dict(os.environ, FRAMEBUFFER=memory, FAKE_FB=",".join(str(v) for v in mode[1:]),
+               LD_PRELOAD=os.path.join(work, "fakefb.so"))
+    proc = subprocess.Popen(["./fbfire"], cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        time.sleep(2)
+        with open(memory, "rb") as f:
+            frame = f.read()
+        proc.send_signal(signal.SIGTERM)
+        _, err = proc.communicate(timeout=10)
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+    if proc.returncode != 0:
+        raise Fault(f"./fbfire in {what} ends with status {proc.returncode} on SIGTERM: {err.decode().strip()}")
+
+    heat_of = {}
+    for heat, (r, g, b) in enumerate(fire_palette()):
+        value = (r >> (8 - rl)) << ro | (g >> (8 - gl)) << go | (b >> (8 - bl)) << bo
+        heat_of.setdefault(value.to_bytes(4, "little")[:size], heat)
+    rows = []
+    for y in range(yvirt):
+        line = frame[y * stride:(y + 1) * stride]
+        if not yoff <= y < yoff + yres:
+            if line != fill[:stride]:
+                raise Fault(f"./fbfire in {what} writes to line {y} of the memory, which is not on view")
+            continue
+        left, right = xoff * size, (xoff + xres) * size
+        if line[:left] != fill[:left] or line[right:] != fill[right:stride]:
+            raise Fault(f"./fbfire in {what} writes beside the visible window on line {y}")
+        row = []
+        for x in range(left, right, size):
+            heat = heat_of.get(line[x:x + size])
+            if heat is None:
+                raise Fault(f"./fbfire in {what} writes {line[x:x + size].hex()} at pixel ({(x - left) // size}, "
+                            f"{y - yoff}), which is no colour of the fire in this pixel format")
+            row.append(heat)
+        rows.append(row)
+    band = max(1, yres // 20)
+    bottom = [h for row in rows[-band:] for h in row]
+    top = [h for row in rows[:band] for h in row]
+    if sum(bottom) / len(bottom) < 64:
+        raise Fault(f"./fbfire in {what}: the bottom of the screen is not burning (mean heat "
+                    f"{sum(bottom) / len(bottom):.0f} of 255)")
+    if sum(1 for h in top if h == 0) < 0.9 * len(top):
+        raise Fault(f"./fbfire in {what}: the top of the screen is not dark; the flames are upside down")
+    with open(memory, "rb") as f:
+        if f.read() != fill:
+            raise Fault(f"./fbfire in {what} does not put back what the screen showed when it ends")
+
+
 def check_firepi(listings, text, work):
     need("gcc")
-    command = "gcc -O2 -Wall -o fb fb.c"
+    command = "gcc -O2 -Wall -o fbfire fbfire.c"
     build(text, work, command)
     if "warning" in run(command, work)[2]:
-        raise Fault("fb.c builds with warnings")
-    if os.path.exists("/dev/fb0"):
-        raise Skip("fb.c builds; not run, because it would paint over this machine's framebuffer")
-    # No framebuffer here: the program must say so and fail, not crash.
-    status, out, err = run("./fb", work, expect_ok=False)
-    if status == 0 or status >= 128 or "/dev/fb0" not in err:
-        raise Fault(f"./fb without a framebuffer should fail with a message, got status {status}: {err!r}")
+        raise Fault("fbfire.c builds with warnings")
+
+    with open(os.path.join(work, "harness.c"), "w") as f:
+        f.write(PACK_HARNESS)
+    run("gcc -O0 -o harness harness.c", work)
+    rgb565, rgb32 = run("./harness", work)[1].split()
+    for shown in (f"= 0x{rgb565}", f"{rgb565[2:]} {rgb565[:2]}", f"0x{rgb32}"):
+        if shown not in text:
+            raise Fault(f"pack() gives 0x{rgb565} in RGB565 and 0x{rgb32} in 32 bits, and the article does not "
+                        f"show {shown!r}")
+    offset = (720 + 50) * 2560 + (0 + 100) * 2
+    if f"= {offset}." not in text:
+        raise Fault(f"pixel (100, 50) of the article's mode starts at byte {offset}, which the article does not say")
+
+    with open(os.path.join(work, "fakefb.c"), "w") as f:
+        f.write(FAKE_FB)
+    run("gcc -O2 -Wall -shared -fPIC -o fakefb.so fakefb.c -ldl", work)
+    for mode in FB_MODES:
+        check_fb_mode(work, mode)
+
+    env = (f"FRAMEBUFFER={os.path.join(work, 'fb.raw')} FAKE_FB={','.join(str(v) for v in FB_MODES[0][1:])} "
+           "LD_PRELOAD=./fakefb.so")
+    check_transcript(text, "./fbfire -i", run(f"{env} ./fbfire -i", work)[1], "./fbfire -i")
+    status, _, err = run(f"FRAMEBUFFER=fb.raw FAKE_FB=64,48,64,48,0,0,8,64,0,3,3,3,6,2 LD_PRELOAD=./fakefb.so "
+                         "./fbfire", work, expect_ok=False)
+    if status != 1 or "8 bits per pixel" not in err:
+        raise Fault(f"./fbfire in an 8-bit palette mode should refuse with a message, got status {status}: {err!r}")
+    status, _, err = run("FRAMEBUFFER=/nonexistent/fb7 ./fbfire", work, expect_ok=False)
+    if status != 1 or "/nonexistent/fb7" not in err:
+        raise Fault(f"./fbfire without a framebuffer should fail with a message, got status {status}: {err!r}")
 
 
 class ComProgram:

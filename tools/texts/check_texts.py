@@ -5,7 +5,8 @@ The magazine reads each text into a document of 80-cell lines and shows columns 
 so every line must fit in 79 visible columns. A text may colour itself with pipe codes ("|00" to "|15" the
 foreground, "|16" to "|23" the background) and with ANSI colour sequences (ESC [ params m); nothing else that
 moves the cursor or controls the terminal may appear. The sizes are those of the issue's resource table, give or
-take a third; the dummy must be its exact bytes.
+take a third, except for the texts rewritten at greater length (REWRITTEN_SIZES); the dummy must be its exact
+bytes.
 
 Usage: check_texts.py RESOURCES_DIR
 Prints one line per fault ("name.txt:line: what is wrong") and exits 1 if there is any, else prints a summary and
@@ -40,6 +41,14 @@ EXPECTED_SIZES = {
     "abouttxt": 2479,
     "dummy": 14,
 }
+
+# Texts that were rewritten at greater length than the resource table gives (short notes grown into full
+# tutorials, a news column with real items): their own sizes, held to the same give or take a third, so that a
+# cut or swapped file is still caught.
+REWRITTEN_SIZES = {
+    "firepi": 21749,
+}
+EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
 DUMMY_BYTES = b"::d u m m y::\n"
 
