@@ -46,7 +46,8 @@ EXPECTED_SIZES = {
 # tutorials, a news column with real items): their own sizes, held to the same give or take a third, so that a
 # cut or swapped file is still caught.
 REWRITTEN_SIZES = {
-    "firepi": 21749,
+    "firepi": 21751,
+    "news": 6895,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
