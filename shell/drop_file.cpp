@@ -57,7 +57,7 @@ std::string CleanHandle(std::string_view field) {
   std::string handle;
   for (char ch : Trim(field)) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 32 || byte == 127 || byte == 255) continue;
+    if (byte < 32 || byte == 127) continue;
     if (byte == ' ' && (handle.empty() || handle.back() == ' ')) continue;
     if (handle.size() == kMaxHandle) break;
     handle.push_back(ch);

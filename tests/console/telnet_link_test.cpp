@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"CR LF is Enter", "\r\nz", "\rz"},
         InputCase{"two Enters", std::string("\r\0\r\n", 4), "\r\r"},
         InputCase{"a lone LF and a NUL elsewhere stay", std::string("\n\0", 2), std::string("\n\0", 2)},
-        InputCase{"garbage after IAC carries no key", kIac + "\x01" + kIac + "\xfa\x05" + "zz" + kIac + "\xf0", ""}));
+        InputCase{"garbage after IAC carries no key", kIac + "\x01" + kIac + "\xfa\x05" + "zz" + kIac + "\xf0", ""},
+        InputCase{"keys after garbage still come",
+                  "\xff\xf1\xff\xf6\xff\xfa\x18" + std::string("\0", 1) + "junk\xff\xf0\xff\x05\x1b[B", "\x1b[B"}));
 
 TEST_F(TelnetLinkTest, EnterSplitAcrossReadsIsStillOneKey) {
   TelnetLink link(fds_[0]);

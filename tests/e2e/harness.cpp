@@ -96,8 +96,8 @@ std::vector<std::string> ListDir(const std::string& path) {
 }
 
 Terminal::Terminal(const Options& options) : options_(options) {
-  std::string exe = options_.program_dir + "/vesk";
-  if (options_.copy_executable) CopyFile(VeskExecutable(), exe);
+  std::string exe = options_.program.empty() ? options_.program_dir + "/vesk" : options_.program;
+  if (options_.copy_executable && options_.program.empty()) CopyFile(VeskExecutable(), exe);
 
   int slave = -1;
   winsize size{};

@@ -32,6 +32,7 @@ struct Options {
   Reports reports = Reports::Real;
   std::string fixed_report = "\x1b[1;4R";       // for Reports::Fixed
   bool copy_executable = true;                  // false: run the program_dir/vesk already there
+  std::string program;                          // another program to run on the terminal (a telnet client)
 };
 
 // The built magazine.

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(drop.handle.size() <= 30);
   for (char ch : drop.handle) {
     const auto byte = static_cast<unsigned char>(ch);
-    FUZZ_CHECK(byte >= 32 && byte != 127 && byte != 255);
+    FUZZ_CHECK(byte >= 32 && byte != 127);
   }
   FUZZ_CHECK(drop.handle.empty() || (drop.handle.front() != ' ' && drop.handle.back() != ' '));
   FUZZ_CHECK(drop.seconds_left >= -1 && drop.seconds_left <= 24L * 60 * 60 * 366);
