@@ -185,6 +185,21 @@ class CatchingBrokenCode(unittest.TestCase):
                                    b"        if (0) memcpy(s.origin + (size_t)y * s.stride,\n")
         self.assertTrue(any("does not put back" in fault for fault in faults), faults)
 
+    @unittest.skipIf(shutil.which("node") is None, "node is not installed")
+    def test_web_page_that_refuses_the_boards_echo_is_caught(self):
+        faults = self.check_mutant("webapps", b"const wanted = [BINARY, ECHO, SGA]", b"const wanted = [BINARY, SGA]")
+        self.assertTrue(any("answers the board's telnet options" in fault for fault in faults), faults)
+
+    @unittest.skipIf(shutil.which("node") is None, "node is not installed")
+    def test_web_page_that_shows_code_page_437_wrongly_is_caught(self):
+        faults = self.check_mutant("webapps", b"0x2591, 0x2592, 0x2593", b"0x2592, 0x2591, 0x2593")
+        self.assertTrue(any("code page 437 has U+2591" in fault for fault in faults), faults)
+
+    @unittest.skipIf(shutil.which("node") is None, "node is not installed")
+    def test_bridge_on_another_port_than_nginx_passes_to_is_caught(self):
+        faults = self.check_mutant("webapps", b"websockify 127.0.0.1:8023", b"websockify 127.0.0.1:8024")
+        self.assertTrue(any("the bridge listens on 8024" in fault for fault in faults), faults)
+
     def test_patch_script_writing_the_wrong_byte_is_caught(self):
         faults = self.check_mutant("ddhex", b"printf '\\x75' | dd of=\"$prog\"", b"printf '\\x76' | dd of=\"$prog\"")
         self.assertNotEqual(faults, [])

@@ -837,6 +837,172 @@ def check_firepi(listings, text, work):
         raise Fault(f"./fbfire without a framebuffer should fail with a message, got status {status}: {err!r}")
 
 
+# Drives the web page's bbsterm.js under node: its tables and telnet answers, or a call through a bridge.
+BBSTERM_HARNESS = r"""
+import { Telnet, toUnicode, fromUnicode, connect } from "./bbsterm.js";
+
+if (process.argv[2] === "protocol") {
+    const every = [];
+    for (let b = 0; b < 256; b++)
+        every.push(b);
+    const sent = [], shown = [];
+    const telnet = new Telnet(bytes => sent.push(...bytes));
+    for (const b of JSON.parse(process.argv[3]))       // one byte at a time
+        shown.push(...telnet.receive([b]));
+    const typed = [];
+    new Telnet(bytes => typed.push(...bytes)).keys(process.argv[4]);
+    console.log(JSON.stringify({ table: toUnicode(every), back: fromUnicode(toUnicode(every)), sent, shown,
+                                 typed }));
+} else {
+    let shown = "", typed = false;
+    const term = { write(text) { shown += text; }, onData(handler) { this.key = handler; } };
+    connect(term, process.argv[3]);
+    const deadline = Date.now() + 10000;
+    const timer = setInterval(() => {
+        if (!typed && shown.includes("vesk hq")) {
+            typed = true;
+            term.key("x\r");
+        }
+        if (shown.includes("hung up") || Date.now() > deadline) {
+            clearInterval(timer);
+            console.log(JSON.stringify(shown));
+            process.exit(0);
+        }
+    }, 20);
+}
+"""
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+
+# What the board says (with option numbers: 0 binary, 1 echo, 3 suppress go-ahead, 24 terminal type, 31 window
+# size, 200 one nobody knows), and what the page must answer and show.
+TELNET_FROM_BOARD = [IAC, WILL, 1, IAC, WILL, 3, IAC, DO, 31, IAC, DO, 24, IAC, WILL, 200, IAC, DO, 0,
+                     65, IAC, IAC, 66, IAC, SB, 24, 1, IAC, SE, 67, IAC, 241, 68, IAC, WONT, 1]
+TELNET_ANSWERS = [IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE, IAC, WONT, 24,
+                  IAC, DONT, 200, IAC, WILL, 0]
+TELNET_SHOWN = [65, 255, 66, 67, 68]
+KEYS_TYPED = "ab\r\u2588\u00e9\u00a0\u20ac"      # Enter, a full block, e acute, no-break space, euro
+KEYS_SENT = [97, 98, 13, 0, 219, 130, 255, 255, 63]
+
+BOARD_GREETING = bytes([IAC, WILL, 1, IAC, WILL, 3, IAC, DO, 31]) + b"\x1b[1;33m\xdb\xdb vesk hq \xb0\xb1\xb2\x1b[0m\r\n"
+BOARD_EXPECTS = bytes([IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE]) + b"x\r\x00"
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def call_through_bridge(work, bridge_command, bridge_port, board):
+    """A board that greets, a bridge, and the page's code calling it: answers (shown, what the board got)."""
+    import socket
+    import threading
+    got = bytearray()
+
+    def serve():
+        connection, _ = board.accept()
+        with connection:
+            connection.settimeout(10)
+            connection.sendall(BOARD_GREETING)
+            try:
+                while not got.endswith(b"x\r\x00") and len(got) < 4096:
+                    chunk = connection.recv(4096)
+                    if not chunk:
+                        break
+                    got.extend(chunk)
+            except OSError:
+                pass
+            connection.sendall(b"bye\r\n")
+
+    thread = threading.Thread(target=serve, daemon=True)
+    thread.start()
+    bridge = subprocess.Popen(["/bin/sh", "-c", bridge_command], cwd=work, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", bridge_port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline or bridge.poll() is not None:
+                    raise Fault(f"'{bridge_command}' does not listen on port {bridge_port}")
+                time.sleep(0.1)
+        out = run(f"node --experimental-websocket --no-warnings harness.mjs call ws://127.0.0.1:{bridge_port}/",
+                  work, timeout=30)[1]
+    finally:
+        os.killpg(bridge.pid, signal.SIGKILL)
+        bridge.communicate()
+    thread.join(5)
+    import json
+    return json.loads(out.encode("latin-1").decode("utf-8")), bytes(got)
+
+
+def check_webapps(listings, text, work):
+    import json
+    import socket
+    need("node")
+    # The pieces must name the same places: the page's websocket path is the one nginx hands to the bridge,
+    # nginx hands it to the port the bridge listens on, and the bridge calls the board's telnet port.
+    page, site, unit = listings["index.html"], listings["vesk.example.conf"], listings["websockify.service"]
+    path = re.search(r"wss://\$\{location\.host\}(/\S+?)`", page)
+    location = re.search(r"location = (\S+) \{\s*proxy_pass http://127\.0\.0\.1:(\d+);", site)
+    bridge = re.search(r"ExecStart=(/usr/bin/websockify 127\.0\.0\.1:(\d+) 127\.0\.0\.1:(\d+))", unit)
+    if not (path and location and bridge):
+        raise Fault("the page's websocket address, nginx's location or the bridge's ExecStart is not found")
+    if path.group(1) != location.group(1):
+        raise Fault(f"the page opens {path.group(1)}, nginx passes on {location.group(1)}")
+    if location.group(2) != bridge.group(2):
+        raise Fault(f"nginx passes to port {location.group(2)}, the bridge listens on {bridge.group(2)}")
+    if bridge.group(3) != "2323" or "2323" not in text:
+        raise Fault(f"the bridge calls port {bridge.group(3)}, not the board's telnet port 2323")
+    if "import { connect } from \"./bbsterm.js\";" not in page or "xterm/lib/xterm.js" not in page:
+        raise Fault("index.html does not load xterm.js and bbsterm.js from where the article puts them")
+
+    with open(os.path.join(work, "harness.mjs"), "w") as f:
+        f.write(BBSTERM_HARNESS)
+    out = run(f"node harness.mjs protocol '{json.dumps(TELNET_FROM_BOARD)}' '{KEYS_TYPED}'", work)[1]
+    result = json.loads(out.encode("latin-1").decode("utf-8"))  # node writes UTF-8
+    table = "".join(chr(b) for b in range(128)) + bytes(range(128, 256)).decode("cp437")
+    if result["table"] != table:
+        wrong = [b for b in range(256) if result["table"][b] != table[b]]
+        raise Fault(f"bbsterm.js turns byte {wrong[0]} into U+{ord(result['table'][wrong[0]]):04X}, code page "
+                    f"437 has U+{ord(table[wrong[0]]):04X}")
+    if result["back"] != list(range(256)):
+        raise Fault("bbsterm.js does not turn every character of code page 437 back into its byte")
+    if result["sent"] != TELNET_ANSWERS:
+        raise Fault(f"bbsterm.js answers the board's telnet options with {result['sent']}, "
+                    f"expected {TELNET_ANSWERS}")
+    if result["shown"] != TELNET_SHOWN:
+        raise Fault(f"bbsterm.js puts {result['shown']} on the screen from telnet commands and text, "
+                    f"expected {TELNET_SHOWN}")
+    if result["typed"] != KEYS_SENT:
+        raise Fault(f"bbsterm.js sends {result['typed']} for the keys {KEYS_TYPED!r}, expected {KEYS_SENT}")
+
+    if shutil.which("websockify") is None:
+        raise Skip("websockify is not installed: the page's code passed on its own, no call through the bridge "
+                   "was tried")
+    probe = "process.exit(typeof WebSocket === 'function' ? 0 : 1)"
+    if run(f"node --experimental-websocket --no-warnings -e \"{probe}\"", work, expect_ok=False)[0] != 0:
+        raise Skip("this node has no WebSocket (node 20.10 or later has one): the page's code passed on its own, "
+                   "no call through the bridge was tried")
+    say_command(text, bridge.group(1))
+    with socket.socket() as board:
+        board.bind(("127.0.0.1", 0))
+        board.listen(1)
+        board_port = board.getsockname()[1]
+        bridge_port = free_port()
+        command = bridge.group(1).replace(f":{bridge.group(2)}", f":{bridge_port}", 1)
+        command = command.replace(f":{bridge.group(3)}", f":{board_port}")
+        shown, got = call_through_bridge(work, command, bridge_port, board)
+    if got != BOARD_EXPECTS:
+        raise Fault(f"through the bridge, the board got {got!r} from the page, expected {BOARD_EXPECTS!r}")
+    if not shown.startswith("\x1b[1;33m\u2588\u2588 vesk hq \u2591\u2592\u2593\x1b[0m\r\nbye\r\n"):
+        raise Fault(f"through the bridge, the page shows {shown!r}")
+
+
 class ComProgram:
     """Runs a small dos .com program: the 8086 moves, interrupts and return that a first program uses.
 
@@ -939,10 +1105,11 @@ CHECKS = {
     "lines": check_lines,
     "firepi": check_firepi,
     "crossdos": check_crossdos,
+    "webapps": check_webapps,
 }
 
 # Articles that carry no listing; a marker in them would be a listing nobody checks.
-NO_LISTINGS = ["floppies", "enigmain", "webapps"]
+NO_LISTINGS = ["floppies", "enigmain"]
 
 
 def check_article(resources, name):

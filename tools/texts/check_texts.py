@@ -48,6 +48,7 @@ EXPECTED_SIZES = {
 REWRITTEN_SIZES = {
     "firepi": 21751,
     "news": 6895,
+    "webapps": 15073,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
