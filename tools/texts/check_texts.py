@@ -49,6 +49,7 @@ REWRITTEN_SIZES = {
     "firepi": 21751,
     "news": 6895,
     "webapps": 15073,
+    "enigmain": 6695,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
