@@ -50,6 +50,7 @@ REWRITTEN_SIZES = {
     "news": 6895,
     "webapps": 15073,
     "enigmain": 6695,
+    "dosapps": 6088,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
