@@ -252,6 +252,29 @@ TEST_F(DoorTest, ThreeNodesAtOnceKeepTheirOwnScratchFolders) {
   ExpectNothingLeft();
 }
 
+TEST_F(DoorTest, StdioDoorWithAnOldDoorSysRunsOnTheTerminalInAscii) {
+  // The 31-line DOOR.SYS: no socket, so the board's terminal is vesk's; NG asks
+  // for plain ASCII screens.
+  WriteFile(node_ + "/door.sys", ReadFile(std::string(VESK_DROP_FIXTURES) + "/wildcat/door.sys"));
+  e2e::Options options;
+  options.program_dir = program_;
+  options.args = {"--door", node_ + "/door.sys", "--utf8"};
+  options.env = {{"TMPDIR", tmp_}};
+  e2e::Terminal term(options);
+  ASSERT_TRUE(term.WaitForText("welcome, Bob Ferris!", 20000)) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForText(kMenu, 20000)) << term.ScreenText();
+  term.Pump(300);
+  // ASCII screens: nothing on the menu but printable ASCII.
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) EXPECT_LT(term.Glyph(col, row), 128u) << col << "," << row;
+  EXPECT_EQ(ListDir(program_), std::vector<std::string>{"vesk"});
+  term.Type("x");
+  ASSERT_EQ(term.WaitExit(), 0);
+  EXPECT_TRUE(term.ScreenHas("thanks for reading, Bob Ferris!")) << term.ScreenText();
+  EXPECT_TRUE(term.SettingsRestored());
+  ExpectNothingLeft();
+}
+
 // A broken drop file: one line on standard error, status 1, not a byte for the
 // terminal, its settings as they were, nothing left behind.
 struct BadDrop {
