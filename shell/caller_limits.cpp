@@ -51,7 +51,10 @@ std::size_t ReadAndNoteKeys(int fd, unsigned char* buf, std::size_t max) {
 
 ShortStr Minutes(double seconds) {
   const long whole = static_cast<long>(seconds / 60 + 0.5);
-  if (seconds < 90) return NumToStr(static_cast<long>(seconds + 0.5)) + " seconds";
+  if (seconds < 90) {
+    const long count = static_cast<long>(seconds + 0.5);
+    return NumToStr(count) + (count == 1 ? " second" : " seconds");
+  }
   return NumToStr(whole) + (whole == 1 ? " minute" : " minutes");
 }
 
@@ -120,7 +123,7 @@ void CheckLimits() {
   }
   if (g_time_limit >= 0 && !g_time_noticed && now - g_start >= g_time_limit - kTimeNoticeSeconds) {
     g_time_noticed = true;
-    ShowNotice("two minutes of your time are left");
+    ShowNotice(Minutes(g_time_limit - (now - g_start)) + " of your time left: the magazine closes then");
   } else if (g_idle_limit >= 0 && !g_idle_noticed &&
              now - g_last_key >= g_idle_limit - IdleNoticeSeconds(g_idle_limit)) {
     g_idle_noticed = true;

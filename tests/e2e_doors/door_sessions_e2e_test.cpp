@@ -131,6 +131,26 @@ TEST_F(DoorTest, HangingUpEndsTheDoorAtOnceAndLeavesNothing) {
   ExpectNothingLeft();
 }
 
+TEST_F(DoorTest, HangingUpWhileTheLogoIsDrawnEndsTheDoorToo) {
+  // Slow drawing: the door is writing, not reading, when the caller goes.
+  TelnetCaller caller(Door(WriteDrop(Door32("gone", 30, 1)), {"--cp437", "200"}));
+  ASSERT_TRUE(caller.WaitFor([&] { return caller.Received().size() > 200; })) << caller.ScreenText();
+  caller.HangUp();
+  EXPECT_EQ(caller.WaitExit(5000), 0);
+  ExpectNothingLeft();
+}
+
+TEST_F(DoorTest, AFloodOfKeysIsTakenInStride) {
+  TelnetCaller caller(Door(WriteDrop(Door32("flood", 30, 1))));
+  ASSERT_TRUE(AtMenu(caller)) << caller.ScreenText();
+  std::string keys;
+  for (int i = 0; i < 200; ++i) keys += kDown;
+  caller.SendRaw(keys + "x");
+  EXPECT_EQ(caller.WaitExit(30000), 0) << caller.ScreenText();
+  EXPECT_TRUE(caller.ScreenHas("thanks for reading, flood!")) << caller.ScreenText();
+  ExpectNothingLeft();
+}
+
 TEST_F(DoorTest, IdleLimitWarnsThenLetsTheCallerGo) {
   // 0.1 minutes: a notice at half time, the end at six seconds.
   TelnetCaller caller(Door(WriteDrop(Door32("sleepy", 30, 1)), {"--idle", "0.1"}));
@@ -160,7 +180,7 @@ TEST_F(DoorTest, TimeLimitOfTheDropFileOrTheSysopEndsTheVisit) {
   // The sysop's 0.1 minutes are shorter than the 30 the board gives.
   TelnetCaller caller(Door(WriteDrop(Door32("late", 30, 1)), {"--time", "0.1"}));
   // Under two minutes left: the notice comes at once.
-  ASSERT_TRUE(caller.WaitForText("two minutes of your time are left", 5000)) << caller.ScreenText();
+  ASSERT_TRUE(caller.WaitForText("seconds of your time left", 5000)) << caller.ScreenText();
   ASSERT_EQ(caller.WaitExit(10000), 0);
   EXPECT_TRUE(caller.ScreenHas("your time is up: back to the board you go.")) << caller.ScreenText();
   EXPECT_TRUE(caller.ScreenHas("thanks for reading, late!")) << caller.ScreenText();
