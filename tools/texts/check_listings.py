@@ -800,6 +800,48 @@ def check_fb_mode(work, mode):
             raise Fault(f"./fbfire in {what} does not put back what the screen showed when it ends")
 
 
+def check_fb_key(work, mode):
+    """At a terminal, as the article runs it: a key ends the fire, the screen and the terminal come back."""
+    memory = os.path.join(work, "fb.raw")
+    fill = b"\xaa" * (mode[8] * mode[4])
+    with open(memory, "wb") as f:
+        f.write(fill)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execve("./fbfire", ["./fbfire"], dict(os.environ, FRAMEBUFFER=memory,
+                  FAKE_FB=",".join(str(v) for v in mode[1:]), LD_PRELOAD=os.path.join(work, "fakefb.so")))
+    try:
+        shown = read_pty(fd, 1.0)
+        with open(memory, "rb") as f:
+            if f.read() == fill:
+                raise Fault("./fbfire at a terminal draws nothing in its first second")
+        os.write(fd, b"q")
+        deadline = time.monotonic() + 5
+        ended = None
+        while time.monotonic() < deadline and ended is None:
+            shown += read_pty(fd, 0.1)
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                ended = status
+        if ended is None:
+            raise Fault("./fbfire at a terminal does not stop when a key is pressed")
+        if not os.WIFEXITED(ended) or os.WEXITSTATUS(ended) != 0:
+            raise Fault(f"./fbfire at a terminal ends with status {ended} after a key")
+        if b"\x1b[?25l" not in shown or not shown.rstrip(b"\r\n").endswith(b"\x1b[?25h"):
+            raise Fault("./fbfire at a terminal does not hide the cursor and show it again at the end")
+        with open(memory, "rb") as f:
+            if f.read() != fill:
+                raise Fault("./fbfire ended by a key does not put back what the screen showed")
+    finally:
+        try:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+        os.close(fd)
+
+
 def check_firepi(listings, text, work):
     need("gcc")
     command = "gcc -O2 -Wall -o fbfire fbfire.c"
@@ -824,6 +866,8 @@ def check_firepi(listings, text, work):
     run("gcc -O2 -Wall -shared -fPIC -o fakefb.so fakefb.c -ldl", work)
     for mode in FB_MODES:
         check_fb_mode(work, mode)
+
+    check_fb_key(work, FB_MODES[1])
 
     env = (f"FRAMEBUFFER={os.path.join(work, 'fb.raw')} FAKE_FB={','.join(str(v) for v in FB_MODES[0][1:])} "
            "LD_PRELOAD=./fakefb.so")
