@@ -47,10 +47,10 @@ EXPECTED_SIZES = {
 # cut or swapped file is still caught.
 REWRITTEN_SIZES = {
     "firepi": 21751,
-    "news": 6895,
-    "webapps": 15073,
+    "news": 7041,
+    "webapps": 15055,
     "enigmain": 6695,
-    "dosapps": 6088,
+    "dosapps": 6165,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
