@@ -49,7 +49,7 @@ REWRITTEN_SIZES = {
     "firepi": 21751,
     "news": 7041,
     "webapps": 15055,
-    "enigmain": 6695,
+    "enigmain": 6778,
     "dosapps": 6165,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
