@@ -2,64 +2,18 @@
 // it makes from the song descriptions, and a broken description must fail
 // with a message and leave no module behind.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "compose_run.h"
 #include "module_table.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<char> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vesk-compose-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Runs vesk_compose SONG OUTDIR with stderr sent to a file; the exit status.
-int Compose(const fs::path& song, const fs::path& outDir, const fs::path& errors) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string program = VESK_COMPOSE, songText = song.string(), outText = outDir.string();
-  char* argv[] = {program.data(), songText.data(), outText.data(), nullptr};
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class ComposedModule : public ::testing::TestWithParam<ExpectedModule> {};
 
@@ -103,6 +57,7 @@ const BrokenSong kBroken[] = {
     {"no such channel", "pattern a\n  3 p\nend\norder a\n", "no such channel"},
     {"bad note", "phrase r beep\n  H-5\nend\npattern a\n 1 r\nend\norder a\n", "not a note"},
     {"unknown pattern in order", "pattern a\n  1 p\nend\norder a b\n", "unknown pattern b"},
+    {"variation of an unknown pattern", "pattern a like z\n  1 p\nend\norder a\n", "unknown pattern z"},
     {"size too small for the song", "size 100\nfill beep\npattern a\n 1 p\nend\norder a\n",
      "too large for its size"},
     {"note out of format range", "phrase r beep\n  C-9\nend\npattern a\n 1 r\nend\norder a\n",

@@ -1,7 +1,8 @@
 // Loads every committed module with libopenmpt, the library behind the
 // player, and checks what the tracks menu promises (format, title, size,
 // length) and that the music itself is sound: no load warnings, no silence,
-// no clipping, a song with real structure.
+// no clipping, a centred mix, an order list that moves on, and sections
+// whose levels move. Each rule is also shown failing on a small fixture.
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 
@@ -9,20 +10,17 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "compose_run.h"
+#include "module_render.h"
 #include "module_table.h"
 
 namespace {
-
-std::vector<char> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void RecordMessage(const char* message, void* user) {
   static_cast<std::vector<std::string>*>(user)->push_back(message ? message : "");
@@ -60,43 +58,46 @@ Loaded LoadCommitted(const ExpectedModule& expected) {
   return Load(ReadFile(std::string(VESK_RESOURCES_DIR) + "/" + expected.file));
 }
 
-struct Levels {
-  double peak = 0;
-  double rms = 0;
-  double quietestWindowPeak = 1e9;  // loudest frame of the quietest 5 s window
-  double seconds = 0;
-};
+// The rules every module keeps. A mix whose average sits off zero thumps
+// at every note; a pattern played twice in a row is material stretched;
+// a song that stays within 3 dB for over a minute has no arrangement.
+constexpr double kMaxDc = 0.005;
+constexpr double kSectionBandDb = 3.0;
+constexpr double kMaxFlatSeconds = 60.0;
 
-// Renders the whole song once at 44.1 kHz stereo float.
-Levels Render(openmpt_module* module) {
-  constexpr int kRate = 44100;
-  constexpr size_t kWindow = 5 * kRate;
-  openmpt_module_set_repeat_count(module, 0);
-  std::vector<float> buffer(2 * 4096);
-  Levels levels;
-  double sumSquares = 0;
-  size_t frames = 0, windowFill = 0;
-  double windowPeak = 0;
-  for (;;) {
-    size_t got = openmpt_module_read_interleaved_float_stereo(module, kRate, 4096, buffer.data());
-    if (got == 0) break;
-    for (size_t i = 0; i < got * 2; ++i) {
-      double x = std::fabs(buffer[i]);
-      levels.peak = std::max(levels.peak, x);
-      windowPeak = std::max(windowPeak, x);
-      sumSquares += x * x;
-    }
-    frames += got;
-    windowFill += got;
-    if (windowFill >= kWindow) {
-      levels.quietestWindowPeak = std::min(levels.quietestWindowPeak, windowPeak);
-      windowFill = 0;
-      windowPeak = 0;
-    }
+::testing::AssertionResult MixIsCentred(const Rendering& rendering) {
+  for (double dc : rendering.dc)
+    if (std::fabs(dc) >= kMaxDc)
+      return ::testing::AssertionFailure() << "DC offset " << rendering.dc[0] << " / " << rendering.dc[1];
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult NoPatternTwiceInARow(openmpt_module* module) {
+  int orders = openmpt_module_get_num_orders(module);
+  for (int i = 1; i < orders; ++i) {
+    int pattern = openmpt_module_get_order_pattern(module, i);
+    if (pattern == openmpt_module_get_order_pattern(module, i - 1))
+      return ::testing::AssertionFailure() << "pattern " << pattern << " at orders " << i - 1 << " and " << i;
   }
-  if (frames) levels.rms = std::sqrt(sumSquares / double(frames * 2));
-  levels.seconds = double(frames) / kRate;
-  return levels;
+  return ::testing::AssertionSuccess();
+}
+
+std::string DescribeSections(const Rendering& rendering) {
+  std::ostringstream text;
+  text.precision(3);
+  for (const SectionLevel& section : rendering.sections)
+    text << "\n  order " << section.order << " at " << section.start << " s: " << section.rmsDb << " dB";
+  return text.str();
+}
+
+::testing::AssertionResult SectionLevelsMove(const Rendering& rendering) {
+  double range = LevelRange(rendering.sections);
+  double flat = LongestFlatStretch(rendering.sections, kSectionBandDb);
+  if (range < kSectionBandDb || flat > kMaxFlatSeconds)
+    return ::testing::AssertionFailure() << "sections span " << range << " dB and stay within "
+                                         << kSectionBandDb << " dB for " << flat << " s"
+                                         << DescribeSections(rendering);
+  return ::testing::AssertionSuccess();
 }
 
 class CommittedModule : public ::testing::TestWithParam<ExpectedModule> {};
@@ -115,8 +116,12 @@ TEST_P(CommittedModule, FormatTitleSizeAndLengthMatchTheTracksMenu) {
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_EQ(Metadata(loaded.module.get(), "type"), expected.type);
   EXPECT_EQ(Metadata(loaded.module.get(), "title"), expected.title);
-  EXPECT_NEAR(double(loaded.bytes.size()), double(expected.bytes), expected.bytes * 0.03);
-  EXPECT_NEAR(openmpt_module_get_duration_seconds(loaded.module.get()), expected.seconds, 3.0);
+  EXPECT_EQ(long(loaded.bytes.size()), expected.bytes);
+  // Within the first half of the menu's second, so rounding and cutting the
+  // length both give the figure the menu shows.
+  double seconds = openmpt_module_get_duration_seconds(loaded.module.get());
+  EXPECT_GE(seconds, expected.seconds);
+  EXPECT_LT(seconds, expected.seconds + 0.5);
 }
 
 TEST_P(CommittedModule, OrderListUsesAtLeastThreeDifferentPatterns) {
@@ -131,12 +136,21 @@ TEST_P(CommittedModule, OrderListUsesAtLeastThreeDifferentPatterns) {
 TEST_P(CommittedModule, RendersAudibleWithoutClipping) {
   Loaded loaded = LoadCommitted(GetParam());
   ASSERT_NE(loaded.module, nullptr);
-  Levels levels = Render(loaded.module.get());
-  EXPECT_NEAR(levels.seconds, GetParam().seconds, 3.0);
-  EXPECT_LT(levels.peak, 1.0) << "the mix clips";
-  EXPECT_GT(levels.peak, 0.25) << "the mix is far too quiet";
-  EXPECT_GT(levels.rms, 0.05) << "the song is nearly silent";
-  EXPECT_GT(levels.quietestWindowPeak, 0.01) << "five seconds of silence";
+  Rendering rendering = RenderModule(loaded.module.get());
+  EXPECT_NEAR(rendering.seconds, GetParam().seconds, 3.0);
+  EXPECT_LT(rendering.peak, 1.0) << "the mix clips";
+  EXPECT_GT(rendering.peak, 0.25) << "the mix is far too quiet";
+  EXPECT_GT(rendering.rms, 0.05) << "the song is nearly silent";
+  EXPECT_GT(rendering.quietestWindowPeak, 0.01) << "five seconds of silence";
+}
+
+TEST_P(CommittedModule, MixIsCentredAndSectionsMove) {
+  Loaded loaded = LoadCommitted(GetParam());
+  ASSERT_NE(loaded.module, nullptr);
+  EXPECT_TRUE(NoPatternTwiceInARow(loaded.module.get()));
+  Rendering rendering = RenderModule(loaded.module.get());
+  EXPECT_TRUE(MixIsCentred(rendering));
+  EXPECT_TRUE(SectionLevelsMove(rendering));
 }
 
 // The checks above must be able to fail: a damaged header and a silent
@@ -149,11 +163,9 @@ TEST(ModuleChecks, TruncatedModuleDoesNotLoad) {
   EXPECT_EQ(loaded.module, nullptr);
 }
 
-TEST(ModuleChecks, ZeroedSamplesRenderSilent) {
-  std::vector<char> bytes = ReadFile(std::string(VESK_RESOURCES_DIR) + "/" + kModules[3].file);
-  ASSERT_GT(bytes.size(), 1000u);
-  // S3M sample headers: the data pointer and length locate each sample;
-  // rewrite every sample as its unsigned zero level.
+// Rewrites every sample of an S3M module as one constant level, `offset`
+// steps of 8-bit sample data away from zero.
+void FillS3mSamples(std::vector<char>& bytes, int offset) {
   auto u16 = [&](size_t at) {
     return size_t(static_cast<unsigned char>(bytes[at])) | size_t(static_cast<unsigned char>(bytes[at + 1])) << 8;
   };
@@ -163,14 +175,80 @@ TEST(ModuleChecks, ZeroedSamplesRenderSilent) {
     size_t data = (size_t(static_cast<unsigned char>(bytes[header + 13])) << 16 | u16(header + 14)) * 16;
     size_t length = u16(header + 16) | u16(header + 18) << 16;
     bool sixteen = bytes[header + 31] & 4;
+    // S3M samples are unsigned: 0x80 (0x8000) is the zero level.
     for (size_t b = 0; b < length * (sixteen ? 2 : 1) && data + b < bytes.size(); ++b)
-      bytes[data + b] = sixteen ? ((b % 2) ? char(0x80) : 0) : char(0x80);
+      bytes[data + b] = sixteen ? ((b % 2) ? char(0x80 + offset) : 0) : char(0x80 + offset);
   }
+}
+
+TEST(ModuleChecks, ZeroedSamplesRenderSilent) {
+  std::vector<char> bytes = ReadFile(std::string(VESK_RESOURCES_DIR) + "/" + kModules[3].file);
+  ASSERT_GT(bytes.size(), 1000u);
+  FillS3mSamples(bytes, 0);
   Loaded loaded = Load(bytes);
   ASSERT_NE(loaded.module, nullptr);
-  Levels levels = Render(loaded.module.get());
-  EXPECT_LT(levels.peak, 0.01);
+  EXPECT_LT(RenderModule(loaded.module.get()).peak, 0.01);
 }
+
+TEST(ModuleChecks, SamplesOffZeroFailTheCentredMix) {
+  std::vector<char> bytes = ReadFile(std::string(VESK_RESOURCES_DIR) + "/" + kModules[3].file);
+  ASSERT_GT(bytes.size(), 1000u);
+  FillS3mSamples(bytes, 24);
+  Loaded loaded = Load(bytes);
+  ASSERT_NE(loaded.module, nullptr);
+  EXPECT_FALSE(MixIsCentred(RenderModule(loaded.module.get())));
+}
+
+// Small songs that break, or keep, the arrangement rules: a held chord in
+// a loud pattern, the same an octave up, and a quiet one; 7.7 s each.
+struct ArrangementFixture {
+  const char* what;
+  const char* order;
+  bool movesOn;     // no pattern twice in a row
+  bool levelsMove;  // 3 dB of change at least once a minute
+};
+
+constexpr const char* kFixtureSong =
+    "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\n"
+    "instrument tone \"tone\"\n  type chip\n  wave square\n  volume 48\nend\n"
+    "phrase held tone\n  C-5 .*63\nend\n"
+    "pattern loud\n  1 held\n  2 held+7\nend\n"
+    "pattern loud2\n  1 held+12\n  2 held+19\nend\n"
+    "pattern quiet\n  1 held%12\n  2 held+7%12\nend\n";
+
+const ArrangementFixture kArrangements[] = {
+    {"one level for a minute and a half", "loud loud2 loud loud2 loud loud2 loud loud2 loud loud2 loud loud2",
+     true, false},
+    {"a pattern played twice in a row", "loud loud loud2 quiet", false, true},
+    {"a quiet section every few patterns",
+     "loud loud2 quiet loud loud2 loud quiet loud2 loud loud2 quiet loud", true, true},
+};
+
+void PrintTo(const ArrangementFixture& fixture, std::ostream* out) { *out << fixture.what; }
+
+class ArrangementRules : public ::testing::TestWithParam<ArrangementFixture> {};
+
+TEST_P(ArrangementRules, CatchWhatTheFixtureBreaks) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  std::ofstream(dir.Path() / "fixture.song") << kFixtureSong << "order " << GetParam().order << "\n";
+  ASSERT_EQ(Compose(dir.Path() / "fixture.song", dir.Path(), dir.Path() / "errors"), 0)
+      << std::string(ReadFile(dir.Path() / "errors").data(), ReadFile(dir.Path() / "errors").size());
+  Loaded loaded = Load(ReadFile(dir.Path() / "fixture.s3m"));
+  ASSERT_NE(loaded.module, nullptr);
+  EXPECT_EQ(bool(NoPatternTwiceInARow(loaded.module.get())), GetParam().movesOn);
+  Rendering rendering = RenderModule(loaded.module.get());
+  EXPECT_TRUE(MixIsCentred(rendering));
+  EXPECT_EQ(bool(SectionLevelsMove(rendering)), GetParam().levelsMove) << DescribeSections(rendering);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ArrangementRules, ::testing::ValuesIn(kArrangements),
+                         [](const ::testing::TestParamInfo<ArrangementFixture>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Tracks, CommittedModule, ::testing::ValuesIn(kModules),
                          [](const ::testing::TestParamInfo<ExpectedModule>& info) {

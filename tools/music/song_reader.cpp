@@ -6,7 +6,10 @@
 //   message "a line"        (repeatable)
 //   instrument KEY "module name" ... end          recipe lines: key value
 //   phrase NAME [INSTRUMENT] tokens... end        one token per row
-//   pattern NAME [rows N] CH [@ROW] item... end   items: PHRASE[+-T][%VOL][*N], _N
+//   pattern NAME [rows N] [like BASE] ... end     starts as a copy of BASE
+//     CH [@ROW] item...                           items: PHRASE[+-T][%VOL][*N], _N
+//                                                 (%VOL: the notes at VOL/64 of their level)
+//     CH clear                                    empties a channel (of the copy)
 //   order NAME[*N] ...
 //
 // A row token is a note ("C-5", "==" release, "^^" cut) or "." followed by
@@ -14,6 +17,7 @@
 // a hexadecimal parameter ("arp37", "vsl04"). "tok*N" repeats a token.
 #include "song_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <stdexcept>
@@ -181,15 +185,33 @@ class Reader {
       phrases_[phraseName_] = PhraseDef{};
       block_ = Block::Phrase;
     } else if (key == "pattern") {
-      if (w.size() != 2 && !(w.size() == 4 && w[2] == "rows")) Fail("pattern NAME [rows N]");
       for (const auto& p : song_.patterns)
         if (p.name == w[1]) Fail("pattern defined twice: " + w[1]);
+      int rows = 64;
+      const Pattern* base = nullptr;
+      for (size_t i = 2; i < w.size(); i += 2) {
+        if (i + 1 >= w.size()) Fail("pattern NAME [rows N] [like BASE]");
+        if (w[i] == "rows") {
+          rows = Number(w[i + 1]);
+        } else if (w[i] == "like") {
+          for (const auto& p : song_.patterns)
+            if (p.name == w[i + 1]) base = &p;
+          if (!base) Fail("unknown pattern " + w[i + 1]);
+        } else {
+          Fail("pattern NAME [rows N] [like BASE]");
+        }
+      }
+      if (rows < 32 || rows > 200) Fail("32 to 200 rows");
       Pattern pattern;
       pattern.name = w[1];
-      pattern.rows = w.size() == 4 ? Number(w[3]) : 64;
-      if (pattern.rows < 32 || pattern.rows > 200) Fail("32 to 200 rows");
+      pattern.rows = rows;
       pattern.channels = song_.channels;
       pattern.cells.assign(static_cast<size_t>(pattern.rows * pattern.channels), Cell{});
+      // A variation starts from its base: the rows both have are copied.
+      if (base)
+        for (int row = 0; row < std::min(rows, base->rows); ++row)
+          for (int channel = 0; channel < pattern.channels; ++channel)
+            pattern.At(row, channel) = base->At(row, channel);
       song_.patterns.push_back(pattern);
       block_ = Block::Pattern;
     } else if (key == "order") {
@@ -340,6 +362,10 @@ class Reader {
     Pattern& pattern = song_.patterns.back();
     int channel = Number(w[0]) - 1;
     if (channel < 0 || channel >= pattern.channels) Fail("no such channel " + w[0]);
+    if (w.size() == 2 && w[1] == "clear") {
+      for (int r = 0; r < pattern.rows; ++r) pattern.At(r, channel) = Cell{};
+      return;
+    }
     int row = 0;
     size_t i = 1;
     if (i < w.size() && w[i][0] == '@') {
@@ -381,7 +407,13 @@ class Reader {
           if (cell.note >= 0) {
             cell.note += transpose;
             if (cell.note < 0 || cell.note > 119) Fail("transposed out of range");
-            if (volumeScale >= 0) cell.volume = (cell.volume >= 0 ? cell.volume : 64) * volumeScale / 64;
+            // The scale is a share of the note's own level: of its volume
+            // when it has one, else of its instrument's.
+            if (volumeScale >= 0) {
+              int level = cell.volume;
+              if (level < 0) level = cell.instrument ? song_.instruments[cell.instrument - 1].volume : 64;
+              cell.volume = std::min(64, level) * volumeScale / 64;
+            }
           }
           if (!cell.Empty()) {
             Cell& target = pattern.At(row, channel);

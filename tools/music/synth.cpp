@@ -199,6 +199,28 @@ void Shape(std::vector<double>& frames, Recipe& r) {
   }
 }
 
+// A sample whose average is not zero adds a step to the mix every time a
+// note starts or stops: a thump. Looped tones lose their mean outright (the
+// loop stays seamless); rendered sounds pass a gentle DC-blocking high-pass.
+void RemoveMean(std::vector<double>& frames, size_t from, size_t to) {
+  if (to <= from) return;
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += frames[i];
+  double mean = sum / double(to - from);
+  for (size_t i = from; i < to; ++i) frames[i] -= mean;
+}
+
+void BlockDc(std::vector<double>& frames, double rate) {
+  const double pole = std::exp(-2.0 * kPi * 12.0 / rate);
+  double previousIn = 0, previousOut = 0;
+  for (double& x : frames) {
+    double y = x - previousIn + pole * previousOut;
+    previousIn = x;
+    previousOut = y;
+    x = y;
+  }
+}
+
 void Normalize(std::vector<double>& frames, double level) {
   double peak = 0;
   for (double x : frames) peak = std::max(peak, std::fabs(x));
@@ -224,6 +246,7 @@ Sample Chip(Recipe& r) {
     frames[static_cast<size_t>(n)] = v;
   }
   Shape(frames, r);
+  RemoveMean(frames, 0, frames.size());
   Normalize(frames, r.Number("level", 0.9));
   sample.bits = static_cast<int>(r.Number("bits", 8));
   sample.rate = r.Number("freq", kMiddleC) * cycle;
@@ -284,6 +307,7 @@ Sample Periodic(Recipe& r, Random& random, size_t framesOverride) {
   }
   if (sub > 0 && std::fmod(baseCycles, 2.0) == 0) addPartial(baseCycles / 2, sub);
   Shape(frames, r);
+  RemoveMean(frames, 0, frames.size());
   Normalize(frames, r.Number("level", 0.95));
 
   Sample sample;
@@ -327,6 +351,8 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
   double decay = r.Number("decay", 0);
   double sustain = r.Number("sustain", 0);
   double release = r.Number("release", 0.005);
+  double pwmRate = r.Number("pwm", 0);
+  double pwmDepth = r.Number("pwmdepth", 0.2);
   double tremoloRate = r.Number("wobble", 0);
   double tremoloDepth = r.Number("wobbledepth", 0.5);
   double loopStartSeconds = r.Number("loopstart", -1);
@@ -363,11 +389,14 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
         modulation = index * std::sin(2.0 * kPi * fmPhase) / (2.0 * kPi);
         fmPhase = std::fmod(fmPhase + f * fmRatio / rate, 1.0);
       }
+      // A pulse whose width sweeps slowly: the moving, chorused chip lead.
+      double width = pwmRate > 0 ? std::clamp(duty + pwmDepth * std::sin(2.0 * kPi * pwmRate * t), 0.04, 0.96)
+                                 : duty;
       for (size_t v = 0; v < detunes.size(); ++v) {
         double vf = f * std::pow(2.0, detunes[v] / 1200.0);
         double dt = vf / rate;
         double phase = std::fmod(phases[v] + modulation + 1.0, 1.0);
-        tone += WaveAt(wave, phase, dt, duty) / double(detunes.size());
+        tone += WaveAt(wave, phase, dt, width) / double(detunes.size());
         phases[v] = std::fmod(phases[v] + dt, 1.0);
       }
     }
@@ -397,6 +426,7 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
     frames[n] = x * envelope;
   }
   Shape(frames, r);
+  BlockDc(frames, rate);
 
   Sample sample;
   if (loopStartSeconds >= 0) {
@@ -412,6 +442,13 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
       size_t head = loopStart - fade + i;
       frames[tail] = frames[tail] * (1.0 - w) + frames[head] * w;
     }
+    // The held part must average zero too; ease the correction in over the
+    // cross-fade so the attack is left as it was.
+    double sum = 0;
+    for (size_t i = loopStart; i < length; ++i) sum += frames[i];
+    double mean = sum / double(length - loopStart);
+    for (size_t i = loopStart - fade; i < length; ++i)
+      frames[i] -= i < loopStart ? mean * double(i - (loopStart - fade)) / double(fade) : mean;
     sample.loop = true;
     sample.loopStart = loopStart;
     sample.loopEnd = length;
