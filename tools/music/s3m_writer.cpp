@@ -47,8 +47,11 @@ S3mEffect MapEffect(const Effect& e) {
 int MapNote(int note) {
   if (note == kNoNote) return 255;
   if (note == kNoteOff || note == kNoteCut) return 254;  // S3M only knows the cut
-  if (note < 0 || note > 95) throw std::runtime_error("note out of the S3M range");
-  return ((note / 12) << 4) | (note % 12);
+  // Scream Tracker plays its C-4 at the sample's C2SPD rate: C-5 here is
+  // its C-4, as in the other formats' "C-5 plays the sample at its rate".
+  int st3 = note - 12;
+  if (st3 < 0 || st3 > 95) throw std::runtime_error("note out of the S3M range");
+  return ((st3 / 12) << 4) | (st3 % 12);
 }
 
 std::vector<uint8_t> PackPattern(const Pattern& pattern) {
