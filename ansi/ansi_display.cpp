@@ -1,11 +1,10 @@
 // The screen display: reads a screen file in 4096-byte blocks and feeds it to
 // the interpreter byte by byte, expanding pipe colour codes on the way, pausing
-// every `pace` bytes of a block and polling its own key reader for the pace keys.
+// every `pace` bytes of a block and polling the keyboard for the pace keys.
 #include "ansi/ansi_display.h"
 
 #include "ansi/ansi_interpreter.h"
 #include "console/console.h"
-#include "console/input_device.h"
 #include "util/file_access.h"
 #include "util/string_utils.h"
 
@@ -63,6 +62,15 @@ class TBlockReader {
   int pushed_ = 0;
 };
 
+// The next key, whole: an extended key is taken with its scan code, so that the
+// code cannot reach the next reader as a letter of its own. Extended keys mean
+// nothing to the drawing and come back as 0.
+std::uint8_t TakeWholeKey() {
+  const std::uint8_t key = GetKey();
+  if (key == 0) GetKey();
+  return key;
+}
+
 // Applies one key pressed during the drawing; answers false for Esc.
 bool ApplyPaceKey(std::uint8_t key, std::int32_t& pace) {
   switch (key) {
@@ -113,12 +121,11 @@ void DisplayAnsiFile(const ShortStr& path, std::int32_t pace) {
     return;
   }
 
-  TInput keys;
   TBlockReader reader(file);
   bool stop = false;
   while (!stop) {
     const TBlockReader::TByte b = reader.Next();
-    if (keys.KeyAvailable() && !ApplyPaceKey(keys.NextKey(), pace)) stop = true;
+    if (KeyReady() && !ApplyPaceKey(TakeWholeKey(), pace)) stop = true;
     if (pace > 0 && b.position % pace == 0) SleepMs(kPauseMs);
     if (b.value == kEndOfFile) break;
     if (b.value != '|') {
@@ -140,7 +147,4 @@ void DisplayAnsiFile(const ShortStr& path, std::int32_t pace) {
   CloseFile(file);
 }
 
-std::uint8_t WaitKey() {
-  TInput keys;
-  return keys.NextKey();
-}
+std::uint8_t WaitKey() { return GetKey(); }

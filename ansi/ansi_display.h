@@ -19,7 +19,7 @@ void DisplayAnsiFile(const ShortStr& path, std::int32_t pace);
 // current background after their reset, so the background survives.
 ShortStr PipeCodeToAnsi(int code);
 
-// Waits for one key with an input device of its own and answers its byte.
+// Waits for one key from the keyboard and answers its byte.
 std::uint8_t WaitKey();
 
 // The text read by the "/" key (the program's second command-line argument);

@@ -1,26 +1,32 @@
-// TInput: reads raw bytes from the keyboard descriptor and decodes them into PC
-// key codes: an ordinary key is one byte, an extended key (cursor, function, Alt)
-// is a 0 byte followed by its scan code on the next call, Escape alone is 27.
-// A lone Escape is told from the start of a sequence by a 10 ms wait. It changes
-// no terminal settings: the output device's raw mode is relied on.
+// TInput: the keyboard. The program has one (the facade's `ConIn`), and every
+// reader of keys takes them from it: the menus, the dialogs, the line editor,
+// the screen display, WaitKey and the terminal probe. It owns the descriptor's
+// bytes (the byte ring), the decoder and the decoded keys (the key ring), so a
+// key typed ahead reaches whatever reads next, and nothing read from the
+// terminal is lost when one reader ends.
+//
+// Keys come out one byte per call: an ordinary key is its byte, an extended key
+// (cursor, function, Alt) is a 0 byte followed by its scan code on the next
+// call, Escape alone is 27. It waits for the rest of a sequence only when no
+// further byte is buffered or readable, and at most 10 ms after the last byte.
+// It changes no terminal settings: the output device's raw mode is relied on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// The descriptor that every input device reads (0 unless a test replaces it).
+#include "console/key_decoder.h"
+#include "console/scan_codes.h"
+
+// The descriptor the keyboard reads (0 unless a test or a door replaces it).
 void SetInputDescriptor(int fd);
 int InputDescriptor();
 
-// Called when the keyboard descriptor reaches its end or fails (the terminal was
-// closed, a door caller hung up). The program installs its exit sequence here;
-// without a handler the device answers 0 bytes as a closed input does.
-void SetInputClosedHandler(void (*handler)());
-
-// The keyboard's byte source: reads up to `max` bytes of `fd` into `buf`. 0 is
-// the end of input, or, with errno EAGAIN, that nothing is there yet (bytes
-// came that held no keys). Default, and for nullptr: ReadDescriptor.
+// The keyboard's byte source: reads up to `max` bytes of `fd` into `buf`. It is
+// called only when the descriptor is readable. 0 is the end of input, or, with
+// errno EAGAIN, that nothing is there yet (bytes came that held no keys, such as
+// telnet commands). Default, and for nullptr: ReadDescriptor.
 using InputReader = std::size_t (*)(int fd, unsigned char* buf, std::size_t max);
 void SetInputReader(InputReader reader);
 InputReader CurrentInputReader();
@@ -28,35 +34,70 @@ InputReader CurrentInputReader();
 std::size_t ReadDescriptor(int fd, unsigned char* buf, std::size_t max);
 // A read through the byte source in force.
 std::size_t ReadInput(int fd, unsigned char* buf, std::size_t max);
+// Called when the keyboard's input ends. The program installs its exit sequence
+// here; without a handler the keyboard answers 0 as a closed input does.
+void SetInputClosedHandler(void (*handler)());
 
-// Called before each blocking wait for input and each time a wait returns;
-// while a hook is set no single wait lasts longer than 100 ms.
+// Every cursor position report (ESC [ row ; col R) taken out of the input is
+// handed to the sink, when one is set; without one it is dropped.
+using CursorReportSink = void (*)(int row, int col);
+void SetCursorReportSink(CursorReportSink sink);
+CursorReportSink CurrentCursorReportSink();
+// Every mode report (ESC [ ? mode ; value $ y, the answer to DECRQM) likewise.
+void SetModeReportSink(void (*sink)(int mode, int value));
+// Called before each blocking wait for input and every time such a wait returns
+// (a byte, a time-out, a signal). While a hook is set no single wait lasts more
+// than 100 ms. Other waits (the console's sleeps) run it through RunWaitHook.
 void SetWaitHook(void (*hook)());
 bool HasWaitHook();
 void RunWaitHook();
+// Called when Ctrl-C (byte 3) is the next key to be handed out; the program
+// runs its exit sequence there. Without a handler Ctrl-C is an ordinary key.
+void SetInterruptHandler(void (*handler)());
 
 class TInputLinux {
  public:
   TInputLinux() = default;
+  TInputLinux(const TInputLinux&) = delete;
+  TInputLinux& operator=(const TInputLinux&) = delete;
 
+  // The next key byte; waits without limit for one. 0 once the input has ended.
   std::uint8_t NextKey();
+  // True when NextKey would not have to wait: a key is decoded, or the input
+  // has ended. Reads what is readable now, without waiting.
   bool KeyAvailable();
+  // Waits up to `timeout_ms` (-1: no limit) for a key; true once one is there.
+  bool KeyWithin(int timeout_ms);
+  // Waits up to `timeout_ms` for input and decodes what came (reports go to their
+  // sinks, keys to the key ring); false when nothing came in time.
+  bool WaitInput(int timeout_ms);
+  // True when undecoded bytes are buffered or the descriptor is readable now.
   bool InputPending();
-  std::uint8_t FetchByte();
+  // True once the input has ended.
+  bool InputClosed() const;
+  // True while the decoder holds the start of a sequence.
+  bool SequenceBegun() const { return decoder_.Waiting(); }
+
   void QueueKey(std::uint8_t key);
   std::uint8_t TakeKey();
   void QueueExtended(std::uint8_t scan_code);
-  static std::uint8_t AltCode(char ch);
-  void PauseMs(int milliseconds);
-  // Puts raw bytes back in front of the unread input, as if they had just been
-  // read (used for key bytes that arrive together with a terminal's answer).
+  static std::uint8_t AltCode(char ch) { return AltScanCode(ch); }
+  // Puts raw bytes back in front of the undecoded input, as if they had just
+  // been read (keys that came while someone else read the descriptor).
   void PushInput(std::string_view bytes);
 
  private:
-  bool HandleSequenceByte(int& state, std::uint8_t byte);
-  // Reads into the empty byte ring; false once the input has ended or failed.
-  bool FillBytes();
-  void WaitReadable();
+  // Waits up to `timeout_ms` (-1: no limit) for the descriptor to be readable
+  // or the input to end; false on a time-out.
+  bool WaitReadable(int timeout_ms);
+  // Reads what the source gives into the byte ring.
+  void ReadNow();
+  // Feeds buffered bytes to the decoder while the key ring has room for what
+  // one byte can give, and gives up a waiting sequence when `may_expire` and its
+  // time is over.
+  void Decode(bool may_expire);
+  void Take(const TKeyEvents& events);
+  int FreeKeySlots() const;
 
   std::uint8_t ByteRing[256] = {};
   std::int32_t ByteCount = 0;
@@ -65,30 +106,11 @@ class TInputLinux {
   std::uint8_t KeyRing[20] = {};
   std::int32_t KeyIn = 0;
   std::int32_t KeyOut = 0;
-  // The modifier of a cursor key (ESC [ 1 ; m X), or the key of a sequence whose
-  // closing byte is still to come.
-  std::int32_t csi_number_ = 0;
-  bool closed_ = false;
+  TKeyDecoder decoder_;
+  bool scan_code_next_ = false;  // the last byte handed out was the 0 of an extended key
 };
 
 class TInput : public TInputLinux {
  public:
   using TInputLinux::TInputLinux;
 };
-
-// PC scan codes of the extended keys.
-namespace ScanCode {
-constexpr std::uint8_t F1 = 59;
-constexpr std::uint8_t Home = 71;
-constexpr std::uint8_t Up = 72;
-constexpr std::uint8_t PgUp = 73;
-constexpr std::uint8_t Left = 75;
-constexpr std::uint8_t Right = 77;
-constexpr std::uint8_t End = 79;
-constexpr std::uint8_t Down = 80;
-constexpr std::uint8_t PgDn = 81;
-constexpr std::uint8_t Insert = 82;
-constexpr std::uint8_t Delete = 83;
-constexpr std::uint8_t CtrlLeft = 115;
-constexpr std::uint8_t CtrlRight = 116;
-}  // namespace ScanCode

@@ -1,7 +1,8 @@
 // Asks the terminal whether it decodes UTF-8: it is sent one three-byte UTF-8
 // character and a cursor position request; a terminal that decodes UTF-8 moves
 // the cursor one column for it, one that takes bytes moves it three (or not at
-// all). Key bytes that arrive with the answer are handed to the keyboard.
+// all). The answer is read through the keyboard, which keeps the keys typed
+// around it.
 #pragma once
 
 #include "console/input_device.h"

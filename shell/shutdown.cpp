@@ -55,12 +55,14 @@ void OnTerminationSignal(int) {
 }
 
 void OnKeyboardClosed() { ShutDownAndExit(); }
+void OnInterruptKey() { ShutDownAndExit(); }
 
 // The first steps of every orderly way out: no second start from a hang-up,
 // the screen blanked in light grey, the music stopped.
 void BeginExit() {
   g_shutting_down = 1;
   SetInputClosedHandler(nullptr);
+  SetInterruptHandler(nullptr);
   if (ConOut) {
     SetForeground(7);
     ClearConsole();
@@ -118,6 +120,8 @@ void FatalExit(const ShortStr& message) {
 
 void InstallExitHandlers() {
   SetInputClosedHandler(OnKeyboardClosed);
+  // Raw mode turns the terminal's own Ctrl-C off; the key leaves as X does.
+  SetInterruptHandler(OnInterruptKey);
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigfillset(&action.sa_mask);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/input_device.h"
+#include "console/scan_codes.h"
 #include "util/file_access.h"
 #include "widgets/ansi_document.h"
 #include "widgets/input_dialog.h"
@@ -156,6 +156,8 @@ class Viewer {
         SayOnKeyRow("saving is off for callers");
       else
         Save();
+    } else if (key == '?') {
+      ShowHelp();  // for terminals that keep F1 for their own help
     } else if (key == kKeyEscape) {
       done_ = true;
     }

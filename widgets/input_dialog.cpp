@@ -2,7 +2,7 @@
 #include "widgets/input_dialog.h"
 
 #include "console/console.h"
-#include "console/input_device.h"
+#include "console/scan_codes.h"
 #include "util/string_utils.h"
 #include "widgets/line_edit.h"
 
@@ -105,7 +105,6 @@ bool InputDialog(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t
                     static_cast<std::uint8_t>(field), static_cast<std::uint8_t>(field), '\xB0', kEditFillAttr,
                     kEditTextAttr, answer);
 
-  TInput keyboard;
   bool decided = false;
   while (!decided) {
     WriteAt(mid - 5, y2 - 2, kButtonAttr, " YES ");
@@ -114,10 +113,10 @@ bool InputDialog(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t
       WriteAt(mid - 5, y2 - 2, kYesChosenAttr, " YES ");
     else
       WriteAt(mid + 5, y2 - 2, kNoChosenAttr, " NO ");
-    std::uint8_t key = keyboard.NextKey();
+    std::uint8_t key = GetKey();
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
     if (key == 0) {
-      std::uint8_t code = keyboard.NextKey();
+      std::uint8_t code = GetKey();
       if (code == ScanCode::Left) yes = true;
       if (code == ScanCode::Right) yes = false;
     } else if (key == kKeyEnter) {

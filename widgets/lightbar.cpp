@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "console/input_device.h"
+#include "console/scan_codes.h"
 #include "util/string_utils.h"
 
 namespace {
@@ -234,15 +234,14 @@ std::int32_t TBar::Run(std::uint8_t x, std::uint8_t y, std::uint8_t width, std::
   }
 
   Redraw();
-  TInput keyboard;
   while (!run_.finished) {
     if (ShowArrows) UpdateArrows();
     if (SearchX != 0) WriteAt(SearchX, SearchY, SearchAttr, SearchText);
     if (ShowScroll) DrawScrollBar();
-    while (!keyboard.KeyAvailable()) WaveStep();
-    std::uint8_t key = keyboard.NextKey();
+    while (!KeyReady()) WaveStep();
+    std::uint8_t key = GetKey();
     if (key == 0)
-      HandleExtended(keyboard.NextKey());
+      HandleExtended(GetKey());
     else
       HandleOrdinary(key);
     run_.wave_pos = 1;

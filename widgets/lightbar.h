@@ -2,7 +2,7 @@
 // window of items with the highlighted one in its own colours, runs a case wave
 // along the highlighted text while it waits, moves with the cursor keys, jumps to
 // items by typed text and ends on Enter, Esc, Left or Right. It owns no screen
-// area around its rectangle and reads keys through an input device of its own.
+// area around its rectangle and takes its keys from the one keyboard.
 #pragma once
 
 #include <cstdint>

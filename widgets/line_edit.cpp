@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "console/input_device.h"
+#include "console/scan_codes.h"
 #include "util/string_utils.h"
 
 namespace {
@@ -32,11 +32,10 @@ class LineEditor {
   }
 
   ShortStr Run() {
-    TInput keyboard;
     for (;;) {
-      std::uint8_t key = keyboard.NextKey();
+      std::uint8_t key = GetKey();
       if (key == 0) {
-        HandleExtended(keyboard.NextKey());
+        HandleExtended(GetKey());
       } else if (key == kKeyEnter) {
         return text_;
       } else if (key >= 32 && key <= 254) {

@@ -1,6 +1,6 @@
 // LineEdit: a one-line text editor in place on the screen, with a field that
 // scrolls sideways when the text is wider than it, the usual editing keys and
-// word moves. It reads keys through an input device of its own and ends only on
+// word moves. It takes its keys from the one keyboard and ends only on
 // Enter.
 #pragma once
 

@@ -187,6 +187,8 @@ TEST_F(AnsiDisplayTest, KeysChangeThePaceWhileDrawing) {
 
 TEST_F(AnsiDisplayTest, EscapeStopsAfterTheByteOfItsStep) {
   PressKeys("\x1b");
+  // A lone Escape is a key once its 10 ms are over; the drawing polls without waiting.
+  ASSERT_TRUE(ConIn->KeyWithin(1000));
   Display("ABCDEF");
   EXPECT_EQ(RowShown(1), "A");
 }

@@ -1,84 +1,117 @@
+// The keyboard on a pipe: key bytes as its readers take them, the rings, the
+// waits, and the hooks through which the terminal's reports, the waits and the
+// byte source reach the rest of the program.
 #include "console/input_device.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
 
 #include "console_fixture.h"
 
-using InputDevice = ConsoleFixture;
-
 namespace {
-struct KeyCase {
-  std::string typed;
-  std::vector<int> keys;  // what successive NextKey calls return
+
+class Keyboard : public ConsoleFixture {
+ protected:
+  void TearDown() override {
+    SetWaitHook(nullptr);
+    SetCursorReportSink(nullptr);
+    SetModeReportSink(nullptr);
+    SetInputReader(nullptr);
+    SetInterruptHandler(nullptr);
+    SetInputClosedHandler(nullptr);
+    ConsoleFixture::TearDown();
+  }
+  std::vector<int> Keys(std::size_t count) {
+    std::vector<int> keys;
+    for (std::size_t i = 0; i < count; ++i) keys.push_back(GetKey());
+    return keys;
+  }
 };
 
-// Every row of the decoder, the sequences of today's terminals included.
-const KeyCase kKeyCases[] = {
-    {"\x1b", {27}},
-    {"a", {'a'}},
-    {"\x7f", {8}},
-    {"\x1b[A", {0, 72}},  {"\x1b[B", {0, 80}},  {"\x1b[C", {0, 77}},  {"\x1b[D", {0, 75}},
-    {"\x1b[G", {'5'}},    {"\x1b[H", {0, 71}},  {"\x1b[K", {0, 79}},  {"\x1b[U", {0, 81}},
-    {"\x1b[V", {0, 73}},  {"\x1b[F", {0, 79}},
-    {"\x1b[1~", {0, 71}}, {"\x1b[2~", {0, 82}}, {"\x1b[3~", {0, 83}}, {"\x1b[4~", {0, 79}},
-    {"\x1b[5~", {0, 73}}, {"\x1b[6~", {0, 81}}, {"\x1b[7~", {0, 71}}, {"\x1b[8~", {0, 79}},
-    {"\x1b[[A", {0, 59}}, {"\x1b[[C", {0, 61}}, {"\x1b[[E", {0, 63}}, {"\x1b[[Z", {0}},
-    {"\x1b[15~", {0, 63}}, {"\x1b[17~", {0, 64}}, {"\x1b[18~", {0, 65}}, {"\x1b[19~", {0, 66}},
-    {"\x1b[20~", {0, 67}}, {"\x1b[21~", {0, 68}}, {"\x1b[23~", {0, 133}}, {"\x1b[24~", {0, 134}},
-    {"\x1b[25~", {0, 86}}, {"\x1b[26~", {0, 87}}, {"\x1b[28~", {0, 88}}, {"\x1b[29~", {0, 89}},
-    {"\x1b[31~", {0, 90}}, {"\x1b[32~", {0, 91}}, {"\x1b[33~", {0, 92}}, {"\x1b[34~", {0, 93}},
-    {"\x1bOA", {0, 72}},  {"\x1bOB", {0, 80}},  {"\x1bOC", {0, 77}},  {"\x1bOD", {0, 75}},
-    {"\x1bOF", {0, 79}},  {"\x1bOH", {0, 71}},  {"\x1bOP", {0, 59}},  {"\x1bOS", {0, 62}},
-    {"\x1bOZ", {0}},
-    {"\x1bx", {0, 45}},   {"\x1bq", {0, 16}},   {"\x1b" "1", {0, 120}}, {"\x1b=", {0, 131}},
-    {"\x1b-", {0, 130}},  {"\x1b\n", {10}},     {"\x1bX", {'X', 27}},   {"\x1b[Z", {'Z', '[', 27}},
-    // Modified cursor keys: Ctrl on Left and Right gives the word-move codes.
-    {"\x1b[1;5C", {0, 116}}, {"\x1b[1;5D", {0, 115}}, {"\x1b[1;2C", {0, 77}}, {"\x1b[1;3A", {0, 72}},
-    {"\x1b[1;5B", {0, 80}},  {"\x1b[1;5H", {0, 71}},  {"\x1b[1;2F", {0, 79}},
-    // Cursor position reports yield nothing, whatever their numbers.
-    {"\x1b[24;80R", {0}}, {"\x1b[1;1R", {0}}, {"\x1b[9;12R", {0}}, {"\x1b[4;2R", {0}},
-    {"\x1b[12;40R", {0}}, {"\x1b[31;5R", {0}},
-    // A cut-off sequence still gives the key it had decoded.
-    {"\x1b[17", {0, 64}}, {"\x1b[", {0}},
-    // Unknown after "[1", "[2", "[3": the byte and the one after it are dropped.
-    {"\x1b[1xy", {0}},
-};
+int g_waits = 0;
+void CountWait() { ++g_waits; }
+
+std::vector<std::string> g_reports;
+void NoteCursor(int row, int col) { g_reports.push_back("cursor " + std::to_string(row) + ";" + std::to_string(col)); }
+void NoteMode(int mode, int value) { g_reports.push_back("mode " + std::to_string(mode) + ";" + std::to_string(value)); }
+
 }  // namespace
 
-TEST_F(InputDevice, DecodesEveryKnownSequence) {
-  for (const KeyCase& c : kKeyCases) {
-    TInput keys;
+// The decoder's rows as the keyboard hands them out, byte by byte.
+TEST_F(Keyboard, HandsOutExtendedKeysAsZeroAndTheirScanCode) {
+  const struct {
+    std::string typed;
+    std::vector<int> keys;
+  } cases[] = {
+      {"a\x7f", {'a', 8}},
+      {"\x1b[A\x1bOP", {0, 72, 0, 59}},
+      {"\x1b[11~\x1b[P", {0, 59, 0, 83}},
+      {"\x1b[17~x", {0, 64, 'x'}},
+      {"\x1bx\x1bX", {0, 45, 'X', 27}},
+      {"\x1b[Z\x1bOZq", {'q'}},  // sequences we do not know give nothing
+      {"\x1b", {27}},
+  };
+  for (const auto& c : cases) {
     Type(c.typed);
-    for (std::size_t i = 0; i < c.keys.size(); ++i)
-      EXPECT_EQ(keys.NextKey(), c.keys[i]) << "sequence " << ::testing::PrintToString(c.typed) << " key " << i;
-    EXPECT_FALSE(keys.KeyAvailable()) << "left over after " << ::testing::PrintToString(c.typed);
+    EXPECT_EQ(Keys(c.keys.size()), c.keys) << ::testing::PrintToString(c.typed);
+    EXPECT_FALSE(KeyReady() || ConIn->SequenceBegun()) << "left over after " << ::testing::PrintToString(c.typed);
   }
 }
 
-TEST_F(InputDevice, BytesArrivingAfterTheWaitAreOrdinaryKeys) {
-  TInput keys;
+// With the rest of a sequence already there, nothing waits; a lone Escape
+// waits (for at most 10 ms) before it is the Escape key.
+TEST_F(Keyboard, WaitsForTheRestOfASequenceOnlyWhenNothingIsThere) {
+  SetWaitHook(CountWait);
+  Type("\x1b[B\x1b[15~\x1bOA");
+  ASSERT_TRUE(KeyReady());  // every byte read: the rest of each sequence is there
+  g_waits = 0;
+  EXPECT_EQ(Keys(6), (std::vector<int>{0, 80, 0, 63, 0, 72}));
+  EXPECT_EQ(g_waits, 0);
   Type("\x1b");
-  // The decoder looks for the next byte 10 ms after the Escape; it comes later.
-  EXPECT_EQ(keys.NextKey(), 27);
+  EXPECT_EQ(GetKey(), 27);
+  EXPECT_GE(g_waits, 2) << "the hook is called before the wait and when it returns";
+}
+
+TEST_F(Keyboard, BytesArrivingAfterTheWaitAreOrdinaryKeys) {
+  Type("\x1b");
+  EXPECT_EQ(GetKey(), 27);
   Type("[A");
-  EXPECT_EQ(keys.NextKey(), '[');
-  EXPECT_EQ(keys.NextKey(), 'A');
+  EXPECT_EQ(GetKey(), '[');
+  EXPECT_EQ(GetKey(), 'A');
 }
 
-TEST_F(InputDevice, ReadAheadBytesBelongToTheirInstance) {
-  TInput first;
-  Type("ab");
-  EXPECT_EQ(first.NextKey(), 'a');
-  TInput second;
-  EXPECT_FALSE(second.KeyAvailable());
-  EXPECT_EQ(first.NextKey(), 'b');
+// A lone Escape, a report or a key we do not know is no key yet: a reader that
+// polls goes on with its work instead of waiting.
+TEST_F(Keyboard, KeyAvailableNeverWaitsAndNeverCountsWhatIsNoKey) {
+  Type("\x1b[24;80R\x1b[Z");
+  EXPECT_FALSE(KeyReady());
+  Type("\x1b");
+  EXPECT_FALSE(KeyReady()) << "an Escape just read may begin a sequence";
+  EXPECT_TRUE(ConIn->SequenceBegun());
+  Type("[C");
+  EXPECT_TRUE(KeyReady());
+  EXPECT_EQ(Keys(2), (std::vector<int>{0, 77}));
 }
 
-TEST_F(InputDevice, KeyRingHoldsNineteenAndDropsTheRest) {
+// One read takes up to 256 bytes and the key ring holds 19; whatever does not
+// fit waits undecoded, so a paste of any length arrives whole and in order.
+TEST_F(Keyboard, ALongPasteArrivesWholeAndInOrder) {
+  std::string paste;
+  for (int i = 0; i < 1000; ++i) paste.push_back(static_cast<char>('a' + i % 26));
+  paste += "\x1b[B";
+  Type(paste);
+  std::string got;
+  for (std::size_t i = 0; i < 1000; ++i) got.push_back(static_cast<char>(GetKey()));
+  EXPECT_EQ(got, paste.substr(0, 1000));
+  EXPECT_EQ(Keys(2), (std::vector<int>{0, 80}));
+}
+
+TEST_F(Keyboard, KeyRingHoldsNineteenAndDropsTheRest) {
   TInput keys;
   for (int i = 0; i < 25; ++i) keys.QueueKey(static_cast<std::uint8_t>('A' + i));
   std::string taken;
@@ -89,39 +122,97 @@ TEST_F(InputDevice, KeyRingHoldsNineteenAndDropsTheRest) {
   EXPECT_EQ(taken, "ABCDEFGHIJKLMNOPQRS");
 }
 
-TEST_F(InputDevice, PushedBytesComeFirst) {
-  TInput keys;
-  Type("c");
-  keys.PushInput("ab");
-  EXPECT_EQ(keys.NextKey(), 'a');
-  EXPECT_EQ(keys.NextKey(), 'b');
-  EXPECT_EQ(keys.NextKey(), 'c');
+TEST_F(Keyboard, ReportsGoToTheirSinksAndKeysAroundThemStay) {
+  g_reports.clear();
+  SetCursorReportSink(NoteCursor);
+  SetModeReportSink(NoteMode);
+  Type("a\x1b[12;40Rb\x1b[?2026;2$yc\x1b[1;2R");
+  EXPECT_EQ(Keys(3), (std::vector<int>{'a', 'b', 'c'}));
+  EXPECT_FALSE(KeyReady());
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"cursor 12;40", "mode 2026;2", "cursor 1;2"}));
+  SetCursorReportSink(nullptr);
+  Type("\x1b[5;5Rd");
+  EXPECT_EQ(GetKey(), 'd') << "without a sink a report is dropped";
+  EXPECT_EQ(g_reports.size(), 3u);
 }
 
-TEST_F(InputDevice, AltCodes) {
-  EXPECT_EQ(TInput::AltCode('q'), 16);
-  EXPECT_EQ(TInput::AltCode('m'), 50);
-  EXPECT_EQ(TInput::AltCode('0'), 129);
-  EXPECT_EQ(TInput::AltCode('Q'), 0);
-  EXPECT_EQ(TInput::AltCode(0), 0);
+TEST_F(Keyboard, WaitInputTakesReportsInWithoutHandingOutKeys) {
+  g_reports.clear();
+  SetCursorReportSink(NoteCursor);
+  Type("k\x1b[3;9R");
+  EXPECT_TRUE(ConIn->WaitInput(1000));
+  EXPECT_EQ(g_reports, std::vector<std::string>{"cursor 3;9"});
+  EXPECT_FALSE(ConIn->WaitInput(20)) << "nothing more came";
+  EXPECT_EQ(GetKey(), 'k');
 }
 
 namespace {
+// A byte source in front of the descriptor, as a telnet filter is: it drops
+// every "#" and may give nothing at all for a read.
+std::size_t DropHashes(int fd, unsigned char* buf, std::size_t max) {
+  const std::size_t got = ReadDescriptor(fd, buf, max);
+  if (got == 0) return 0;  // the end, with errno as the read left it
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < got; ++i)
+    if (buf[i] != '#') buf[kept++] = buf[i];
+  if (kept == 0) errno = EAGAIN;  // nothing for the keyboard this time
+  return kept;
+}
+}  // namespace
+
+TEST_F(Keyboard, TheByteSourceCanBeReplaced) {
+  SetInputReader(DropHashes);
+  Type("###");
+  Type("a#\x1b[#A");
+  EXPECT_EQ(Keys(3), (std::vector<int>{'a', 0, 72}));
+  CloseKeyboard();
+  EXPECT_EQ(GetKey(), 0) << "the source reported the end of input";
+  EXPECT_TRUE(ConIn->InputClosed());
+}
+
+// While a wait hook is set, a long wait is cut in slices of at most 100 ms, the
+// hook running around each.
+TEST_F(Keyboard, AWaitHookRunsAtLeastEveryHundredMilliseconds) {
+  SetWaitHook(CountWait);
+  g_waits = 0;
+  EXPECT_FALSE(ConIn->KeyWithin(450));
+  EXPECT_GE(g_waits, 8);
+  Type("z");
+  EXPECT_TRUE(ConIn->KeyWithin(450));
+  EXPECT_EQ(GetKey(), 'z');
+}
+
+namespace {
+int g_interrupts = 0;
+void CountInterrupt() { ++g_interrupts; }
 int g_closed_calls = 0;
 void CountClosed() { ++g_closed_calls; }
 }  // namespace
 
-TEST_F(InputDevice, EndOfInputCallsTheClosedHandler) {
+TEST_F(Keyboard, CtrlCCallsTheInterruptHandlerWhenItsTurnComes) {
+  g_interrupts = 0;
+  SetInterruptHandler(CountInterrupt);
+  Type("a\x03");
+  EXPECT_EQ(GetKey(), 'a');
+  EXPECT_EQ(g_interrupts, 0) << "keys typed before it come first";
+  EXPECT_EQ(GetKey(), 3);
+  EXPECT_EQ(g_interrupts, 1);
+  SetInterruptHandler(nullptr);
+  Type("\x03");
+  EXPECT_EQ(GetKey(), 3) << "without a handler Ctrl-C is an ordinary key";
+  EXPECT_EQ(g_interrupts, 1);
+}
+
+TEST_F(Keyboard, EndOfInputCallsTheClosedHandler) {
   g_closed_calls = 0;
   SetInputClosedHandler(CountClosed);
-  TInput keys;
-  Type("k");
+  Type("k\x1b");
   CloseKeyboard();
-  EXPECT_EQ(keys.NextKey(), 'k');
-  EXPECT_EQ(g_closed_calls, 0);
-  EXPECT_TRUE(keys.KeyAvailable());  // the end of input is "ready": reading reports it
-  EXPECT_EQ(keys.NextKey(), 0);
+  EXPECT_EQ(GetKey(), 'k');
+  EXPECT_EQ(GetKey(), 27) << "an Escape at the end of input is the Escape key at once";
   EXPECT_EQ(g_closed_calls, 1);
+  EXPECT_TRUE(KeyReady());  // the end of input is "ready": reading reports it
+  EXPECT_EQ(GetKey(), 0);
   SetInputClosedHandler(nullptr);
-  EXPECT_EQ(keys.NextKey(), 0);  // without a handler a closed input reads as 0 bytes
+  EXPECT_EQ(GetKey(), 0);
 }

@@ -3,8 +3,8 @@
 // finds its way back to the main menu on Esc, still answers a hotkey, and a
 // following X ends it cleanly.
 //
-// Two bytes are left out of every burst, because their effect is the program's
-// own and not a fault: "x" and "X" end the run at once from any menu, and
+// Some bytes are left out of every burst, because their effect is the program's
+// own and not a fault: "x", "X" and Ctrl-C end the run at once from any menu, and
 // Ctrl-S opens the viewer's save dialog, where the rest of the burst would type
 // a name and could confirm it, saving a file under a random name.
 #include <random>
@@ -22,7 +22,7 @@ std::string Burst(unsigned seed) {
   std::string keys;
   while (keys.size() < 10000) {
     const char ch = static_cast<char>(byte(random));
-    if (ch == 'x' || ch == 'X' || ch == '\x13') continue;
+    if (ch == 'x' || ch == 'X' || ch == '\x03' || ch == '\x13') continue;
     keys.push_back(ch);
   }
   return keys;

@@ -2,12 +2,8 @@
 // byte holds the number of key bytes (low 3 bits), the pace (next 3 bits) and
 // the output mode (bit 6: UTF-8); then come the key bytes, and the rest is the
 // file. Blocks of 4096 bytes matter to the display, so inputs may be long.
-//
-// An Escape key makes the key reader wait 10 ms for the rest of a sequence; as
-// every key is in the pipe before the drawing starts, the link wraps poll() so
-// that a wait on no descriptors returns at once (readiness polls go through).
+// The drawing only polls the keyboard, which never waits while it polls.
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +15,6 @@
 
 #include "ansi/ansi_display.h"
 #include "fuzz_console.h"
-
-extern "C" int __real_poll(pollfd* fds, nfds_t count, int timeout);
-extern "C" int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
-  if (count == 0) return 0;
-  return __real_poll(fds, count, timeout);
-}
 
 namespace {
 

@@ -1,8 +1,6 @@
 // The terminal's answer to the UTF-8 probe, with keys typed around it. The
 // input is everything the keyboard delivers during the probe; afterwards the
 // keys that came with the answer must reach the keyboard in the order typed.
-#include <poll.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,14 +8,6 @@
 
 #include "console/terminal_probe.h"
 #include "fuzz_console.h"
-
-// The key reader's 10 ms waits for the rest of an escape sequence return at
-// once; every byte is in the pipe before the probe starts.
-extern "C" int __real_poll(pollfd* fds, nfds_t count, int timeout);
-extern "C" int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
-  if (count == 0) return 0;
-  return __real_poll(fds, count, timeout);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 16384) return 0;
@@ -30,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzConsole::CheckCursor();
 
   if (answer.find('\x1b') != std::string_view::npos || size > 256) return 0;
-  // Without an Escape there is no report: every byte is a key, as typed.
+  // Without an Escape there is no report: every byte is a key, as typed (a NUL is no key).
   FUZZ_CHECK(!utf8);
-  for (char typed : answer) FUZZ_CHECK(ConIn->NextKey() == static_cast<std::uint8_t>(typed == 127 ? 8 : typed));
+  for (char typed : answer) {
+    if (typed != 0) FUZZ_CHECK(ConIn->NextKey() == static_cast<std::uint8_t>(typed == 127 ? 8 : typed));
+  }
   return 0;
 }

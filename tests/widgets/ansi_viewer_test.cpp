@@ -72,7 +72,7 @@ class ViewerTest : public WidgetFixture {
   void ViewInStages(const std::string& path, std::vector<std::string> stages) {
     TypeInStages(std::move(stages));
     AnsiViewer(ShortStr(path), 7, 22);
-    WaitForTypist();
+    EXPECT_TRUE(AllStagesTyped());
   }
 
   // The line number shown on a row, or 0 when the row shows no line.
@@ -88,7 +88,8 @@ class ViewerTest : public WidgetFixture {
     return filled;
   }
   // Whether the viewer stopped with keys still unread.
-  bool KeysLeft() { return KeyReady(); }
+  // (A lone Escape typed last is still a begun sequence until its 10 ms are over.)
+  bool KeysLeft() { return KeyReady() || ConIn->SequenceBegun(); }
 
   // Output write calls made by one viewing.
   unsigned long WriteCallsFor(const std::string& path, const std::string& keys) {

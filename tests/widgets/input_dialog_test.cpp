@@ -1,6 +1,6 @@
 // The input dialog as the article viewer opens it, from (15, 12) to (67, 17).
-// Its editor and its YES/NO choice read keys through input devices of their
-// own, so the keys for each arrive in a stage of their own.
+// The keys for the editor and for the YES/NO choice are typed in stages, each
+// when the keyboard waits again, as a reader types them (a lone Escape needs it).
 #include "widgets/input_dialog.h"
 
 #include <string>
@@ -15,7 +15,7 @@ class InputDialogTest : public WidgetFixture {
   bool Ask(std::vector<std::string> stages, ShortStr& answer) {
     TypeInStages(std::move(stages));
     bool yes = InputDialog(15, 12, 67, 17, "Enter Filename:", answer);
-    WaitForTypist();
+    EXPECT_TRUE(AllStagesTyped());
     return yes;
   }
 };

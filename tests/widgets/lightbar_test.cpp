@@ -150,11 +150,12 @@ TEST_F(LightbarTest, CursorKeysMoveTheHighlightAndTheWindowWithoutWrapping) {
 TEST_F(LightbarTest, EnterLeftAndRightEndTheRunAndKeepTheHighlight) {
   Fill(10);
   bar.OnSelect = [](std::int32_t index) { calls.selected.push_back(index); };
-  EXPECT_EQ(RunWith(Keys::Down + Keys::Down + Keys::Enter + Keys::Escape), 2);
+  // The keys typed after Enter are the next run's: they wait in the keyboard.
+  EXPECT_EQ(RunWith(Keys::Down + Keys::Down + Keys::Enter + Keys::Down + Keys::Left), 2);
   EXPECT_EQ(calls.selected, std::vector<int>{2});
-  EXPECT_EQ(RunWith(Keys::Down + Keys::Left + Keys::Escape, bar.Current), BarResult::Left);
+  EXPECT_EQ(bar.Run(kX, kY, kWidth, kHeight, bar.Current), BarResult::Left);
   EXPECT_EQ(bar.Current, 3);
-  EXPECT_EQ(RunWith(Keys::Right + Keys::Escape, bar.Current), BarResult::Right);
+  EXPECT_EQ(RunWith(Keys::Right, bar.Current), BarResult::Right);
   EXPECT_EQ(bar.Current, 3);
   EXPECT_EQ(calls.selected, std::vector<int>{2}) << "only Enter selects";
 }

@@ -9,11 +9,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -36,7 +35,8 @@ inline const std::string F1 = "\x1bOP";
 inline const std::string F5 = "\x1b[15~";
 inline const std::string Backspace = "\x7f";
 inline const std::string Enter = "\r";
-// A lone Escape is only told apart by the pause after it: send it last, or as a stage of its own.
+// A lone Escape is only told apart by the pause after it: send it last, or as a
+// stage of its own (TypeInStages).
 inline const std::string Escape = "\x1b";
 }  // namespace Keys
 
@@ -62,7 +62,8 @@ class WidgetFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (typist_.joinable()) typist_.join();
+    SetWaitHook(nullptr);
+    stages_.clear();
     delete ConOut;
     delete ConIn;
     ConOut = nullptr;
@@ -87,29 +88,28 @@ class WidgetFixture : public ::testing::Test {
     ASSERT_EQ(write(in_pipe_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  // Types each stage only once the keyboard pipe is empty, that is once the
-  // widget has taken the previous stage. Widgets that read keys through input
-  // devices of their own (the line editor, then the dialog's choice) each read
-  // ahead whatever is waiting, so keys meant for the next one must arrive later,
-  // as a reader's keys would.
+  // Types the first stage now and each further one when the keyboard is about
+  // to wait for input with every byte before it taken and no sequence begun: the
+  // moment a reader would type again. Only a lone Escape needs a stage of its
+  // own, since the byte after it must not arrive within the wait that tells it
+  // from the start of a sequence.
   void TypeInStages(std::vector<std::string> stages) {
-    typist_ = std::thread([this, stages = std::move(stages)] {
-      for (const std::string& stage : stages) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int waiting = 1;
-        while (std::chrono::steady_clock::now() < deadline) {
-          if (ioctl(in_pipe_[0], FIONREAD, &waiting) != 0 || waiting == 0) break;
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        // Well past the decoder's 10 ms look for the next byte of a sequence.
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        if (write(in_pipe_[1], stage.data(), stage.size()) != static_cast<ssize_t>(stage.size())) return;
-      }
-    });
+    stages_.assign(stages.begin(), stages.end());
+    TypeNextStage();
+    SetWaitHook([] { fixture_->OnKeyboardWait(); });
   }
-  void WaitForTypist() {
-    if (typist_.joinable()) typist_.join();
+  void OnKeyboardWait() {
+    int waiting = 0;
+    if (stages_.empty() || ConIn->SequenceBegun() || ioctl(in_pipe_[0], FIONREAD, &waiting) != 0 || waiting != 0)
+      return;
+    TypeNextStage();
   }
+  void TypeNextStage() {
+    if (stages_.empty()) return;
+    Type(stages_.front());
+    stages_.pop_front();
+  }
+  bool AllStagesTyped() const { return stages_.empty(); }
 
   // Fills the whole screen with a pattern, so that cells a widget must not touch can be checked.
   void FillScreen(char ch = 'Z', std::uint8_t attr = 0x13) {
@@ -162,6 +162,6 @@ class WidgetFixture : public ::testing::Test {
   std::string output_;                             // every byte drained so far
   std::vector<unsigned> sleeps_;                   // every pause asked for, in milliseconds
   std::function<void(std::size_t count)> on_sleep_;  // called after each pause is counted
-  std::thread typist_;
+  std::deque<std::string> stages_;  // keys still to type, stage by stage
   static inline WidgetFixture* fixture_ = nullptr;
 };
