@@ -143,6 +143,16 @@ class CommandLine(unittest.TestCase):
             self.assertTrue(any(line.startswith("zipslip.txt:") and "'|99'" in line for line in lines), lines)
             self.assertIn("21 of 22 texts present", lines[-1])
 
+    def test_rewritten_text_cut_back_to_its_old_size_fails(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write_valid_folder(folder)
+            with open(os.path.join(folder, "firepi.txt"), "wb") as f:
+                f.write(valid_text(1392))  # the size the resource table gives, before the tutorial grew
+            result = self.run_tool(folder)
+            self.assertEqual(result.returncode, 1)
+            self.assertTrue(any(line.startswith("firepi.txt: 1392 bytes") for line in result.stdout.splitlines()),
+                            result.stdout)
+
     def test_not_a_folder(self):
         result = self.run_tool("/nonexistent/folder")
         self.assertEqual(result.returncode, 2)
