@@ -147,58 +147,47 @@ class CatchingBrokenCode(unittest.TestCase):
         faults = self.check_mutant("lines", b"plot(xc - y, yc - x, c);", b"plot(xc - y, yc + x, c);")
         self.assertTrue(any("not symmetric" in fault for fault in faults), faults)
 
-    def test_lines_demo_with_rings_of_one_colour_is_caught(self):
-        faults = self.check_mutant("lines", b"circle(57, 23, 4 + 5 * i, 3 + i);", b"circle(57, 23, 4 + 5 * i, 6);")
-        self.assertTrue(any("rings come out in 1 colour" in fault for fault in faults), faults)
+    # (what, article, text to replace, its replacement, tool it needs, what a fault must say; "" for any fault)
+    MUTANTS = [
+        ("lines demo with rings of one colour", "lines", b"circle(57, 23, 4 + 5 * i, 3 + i);",
+         b"circle(57, 23, 4 + 5 * i, 6);", "gcc", "rings come out in 1 colour"),
+        ("lines demo without gentle rays", "lines", b"line(19, 23, 2, y, c);", b"line(19, 23, 2, 23, c);", "gcc",
+         "ending on its left side"),
+        ("toolchain file blind to multiarch", "cross", b"set(CMAKE_FIND_ROOT_PATH / /usr/aarch64-linux-gnu)",
+         b"set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)", "cmake",
+         "does not find libraries where multiarch installs them"),
+        ("dos program that prints other words", "crossdos", b'"hello from dos", 13, 10',
+         b'"hello from DOS", 13, 10', "nasm", "the article shows 'hello from dos"),
+        ("dos program whose size the article misstates", "crossdos", b"hello.com is 29 bytes",
+         b"hello.com is 30 bytes", "nasm", "hello.com is 29 bytes, the article says 30"),
+        ("framebuffer fire that ignores the panning offset", "firepi", b"(size_t)var.yoffset * s->stride",
+         b"(size_t)0 * s->stride", "gcc", "which is not on view"),
+        ("framebuffer fire that works out its own line length", "firepi", b"s->stride = fix.line_length;",
+         b"s->stride = var.xres * s->bytes;", "gcc", ""),
+        ("framebuffer fire with red and blue swapped", "firepi",
+         b"channel(r, s->red) | channel(g, s->green) | channel(b, s->blue)",
+         b"channel(b, s->red) | channel(g, s->green) | channel(r, s->blue)", "gcc", "pack() gives"),
+        ("framebuffer fire that leaves the flames behind", "firepi",
+         b"        memcpy(s.origin + (size_t)y * s.stride,\n", b"        if (0) memcpy(s.origin + (size_t)y * s.stride,\n",
+         "gcc", "does not put back"),
+        ("framebuffer fire that no key stops", "firepi", b"return raw_mode && read(STDIN_FILENO, &c, 1) == 1;",
+         b"return 0 && read(STDIN_FILENO, &c, 1) == 1;", "gcc", "does not stop when a key is pressed"),
+        ("web page that refuses the board's echo", "webapps", b"const wanted = [BINARY, ECHO, SGA]",
+         b"const wanted = [BINARY, SGA]", "node", "answers the board's telnet options"),
+        ("web page that shows code page 437 wrongly", "webapps", b"0x2591, 0x2592, 0x2593",
+         b"0x2592, 0x2591, 0x2593", "node", "code page 437 has U+2591"),
+        ("bridge on another port than nginx passes to", "webapps", b"websockify 127.0.0.1:8023",
+         b"websockify 127.0.0.1:8024", "node", "the bridge listens on 8024"),
+    ]
 
-    def test_lines_demo_without_gentle_rays_is_caught(self):
-        faults = self.check_mutant("lines", b"line(19, 23, 2, y, c);", b"line(19, 23, 2, 23, c);")
-        self.assertTrue(any("ending on its left side" in fault for fault in faults), faults)
-
-    @unittest.skipIf(shutil.which("cmake") is None, "cmake is not installed")
-    def test_toolchain_file_blind_to_multiarch_is_caught(self):
-        faults = self.check_mutant("cross", b"set(CMAKE_FIND_ROOT_PATH / /usr/aarch64-linux-gnu)",
-                                   b"set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)")
-        self.assertTrue(any("does not find libraries where multiarch installs them" in fault
-                            for fault in faults), faults)
-
-    def test_dos_program_that_prints_other_words_is_caught(self):
-        faults = self.check_mutant("crossdos", b'"hello from dos", 13, 10', b'"hello, dos", 13, 10')
-        self.assertTrue(any("the article shows" in fault or "the article says" in fault for fault in faults),
-                        faults)
-
-    def test_framebuffer_fire_that_ignores_the_panning_offset_is_caught(self):
-        faults = self.check_mutant("firepi", b"(size_t)var.yoffset * s->stride", b"(size_t)0 * s->stride")
-        self.assertTrue(any("which is not on view" in fault for fault in faults), faults)
-
-    def test_framebuffer_fire_that_works_out_its_own_line_length_is_caught(self):
-        faults = self.check_mutant("firepi", b"s->stride = fix.line_length;", b"s->stride = var.xres * s->bytes;")
-        self.assertNotEqual(faults, [])
-
-    def test_framebuffer_fire_with_red_and_blue_swapped_is_caught(self):
-        faults = self.check_mutant("firepi", b"channel(r, s->red) | channel(g, s->green) | channel(b, s->blue)",
-                                   b"channel(b, s->red) | channel(g, s->green) | channel(r, s->blue)")
-        self.assertTrue(any("pack() gives" in fault or "no colour of the fire" in fault for fault in faults), faults)
-
-    def test_framebuffer_fire_that_leaves_the_flames_behind_is_caught(self):
-        faults = self.check_mutant("firepi", b"        memcpy(s.origin + (size_t)y * s.stride,\n",
-                                   b"        if (0) memcpy(s.origin + (size_t)y * s.stride,\n")
-        self.assertTrue(any("does not put back" in fault for fault in faults), faults)
-
-    @unittest.skipIf(shutil.which("node") is None, "node is not installed")
-    def test_web_page_that_refuses_the_boards_echo_is_caught(self):
-        faults = self.check_mutant("webapps", b"const wanted = [BINARY, ECHO, SGA]", b"const wanted = [BINARY, SGA]")
-        self.assertTrue(any("answers the board's telnet options" in fault for fault in faults), faults)
-
-    @unittest.skipIf(shutil.which("node") is None, "node is not installed")
-    def test_web_page_that_shows_code_page_437_wrongly_is_caught(self):
-        faults = self.check_mutant("webapps", b"0x2591, 0x2592, 0x2593", b"0x2592, 0x2591, 0x2593")
-        self.assertTrue(any("code page 437 has U+2591" in fault for fault in faults), faults)
-
-    @unittest.skipIf(shutil.which("node") is None, "node is not installed")
-    def test_bridge_on_another_port_than_nginx_passes_to_is_caught(self):
-        faults = self.check_mutant("webapps", b"websockify 127.0.0.1:8023", b"websockify 127.0.0.1:8024")
-        self.assertTrue(any("the bridge listens on 8024" in fault for fault in faults), faults)
+    def test_faults_put_into_the_listings_are_caught(self):
+        for what, name, old, new, tool, message in self.MUTANTS:
+            with self.subTest(what):
+                if shutil.which(tool) is None:
+                    self.skipTest(f"{tool} is not installed")
+                faults = self.check_mutant(name, old, new)
+                self.assertNotEqual(faults, [])
+                self.assertTrue(any(message in fault for fault in faults), faults)
 
     def test_patch_script_writing_the_wrong_byte_is_caught(self):
         faults = self.check_mutant("ddhex", b"printf '\\x75' | dd of=\"$prog\"", b"printf '\\x76' | dd of=\"$prog\"")

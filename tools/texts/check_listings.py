@@ -417,6 +417,34 @@ def read_pty(fd, seconds):
     return bytes(data)
 
 
+def press_key_and_wait(pid, fd, what):
+    """Types a key into a program's terminal; it must then end with status 0 within five seconds.
+
+    Answers what the program wrote to the terminal meanwhile.
+    """
+    os.write(fd, b"q")
+    shown = b""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        shown += read_pty(fd, 0.1)
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+                raise Fault(f"{what} ends with status {status} after a key")
+            return shown + read_pty(fd, 0.1)
+    raise Fault(f"{what} does not stop when a key is pressed")
+
+
+def end_child(pid, fd):
+    """Kills a program started on a pseudo-terminal, if it still runs, and closes its terminal."""
+    try:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    except (ProcessLookupError, ChildProcessError):
+        pass
+    os.close(fd)
+
+
 def check_fire(listings, text, work):
     need("gcc")
     command = "gcc -O2 -Wall -o fire fire.c"
@@ -453,25 +481,9 @@ def check_fire(listings, text, work):
         first = read_pty(fd, 1.5)
         if first.count(b"\x1b[H") < 5:
             raise Fault("./fire in a terminal draws fewer than 5 frames in 1.5 seconds")
-        os.write(fd, b"q")
-        deadline = time.monotonic() + 5
-        ended = None
-        while time.monotonic() < deadline and ended is None:
-            read_pty(fd, 0.1)
-            done, status = os.waitpid(pid, os.WNOHANG)
-            if done:
-                ended = status
-        if ended is None:
-            raise Fault("./fire in a terminal does not stop when a key is pressed")
-        if not os.WIFEXITED(ended) or os.WEXITSTATUS(ended) != 0:
-            raise Fault(f"./fire in a terminal ends with status {ended} after a key")
+        press_key_and_wait(pid, fd, "./fire in a terminal")
     finally:
-        try:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
-        except (ProcessLookupError, ChildProcessError):
-            pass
-        os.close(fd)
+        end_child(pid, fd)
 
 
 # Drives the article's line() and circle() through its own canvas and prints every lit pixel, so that the
@@ -816,30 +828,14 @@ def check_fb_key(work, mode):
         with open(memory, "rb") as f:
             if f.read() == fill:
                 raise Fault("./fbfire at a terminal draws nothing in its first second")
-        os.write(fd, b"q")
-        deadline = time.monotonic() + 5
-        ended = None
-        while time.monotonic() < deadline and ended is None:
-            shown += read_pty(fd, 0.1)
-            done, status = os.waitpid(pid, os.WNOHANG)
-            if done:
-                ended = status
-        if ended is None:
-            raise Fault("./fbfire at a terminal does not stop when a key is pressed")
-        if not os.WIFEXITED(ended) or os.WEXITSTATUS(ended) != 0:
-            raise Fault(f"./fbfire at a terminal ends with status {ended} after a key")
+        shown += press_key_and_wait(pid, fd, "./fbfire at a terminal")
         if b"\x1b[?25l" not in shown or not shown.rstrip(b"\r\n").endswith(b"\x1b[?25h"):
             raise Fault("./fbfire at a terminal does not hide the cursor and show it again at the end")
         with open(memory, "rb") as f:
             if f.read() != fill:
                 raise Fault("./fbfire ended by a key does not put back what the screen showed")
     finally:
-        try:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
-        except (ProcessLookupError, ChildProcessError):
-            pass
-        os.close(fd)
+        end_child(pid, fd)
 
 
 def check_firepi(listings, text, work):
