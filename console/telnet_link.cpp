@@ -2,6 +2,8 @@
 #include "console/telnet_link.h"
 
 #include <errno.h>
+// libtelnet.h uses size_t without including its header.
+#include <cstddef>
 #include <libtelnet.h>
 #include <poll.h>
 #include <unistd.h>

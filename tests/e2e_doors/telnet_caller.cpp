@@ -2,6 +2,8 @@
 #include "telnet_caller.h"
 
 #include <fcntl.h>
+// libtelnet.h uses size_t without including its header.
+#include <cstddef>
 #include <libtelnet.h>
 #include <poll.h>
 #include <signal.h>
