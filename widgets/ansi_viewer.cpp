@@ -168,7 +168,7 @@ class Viewer {
     SaveScreen(screen);
     DrawPanel(6, static_cast<std::uint8_t>(first_row_ + 2), 70, static_cast<std::uint8_t>(first_row_ + 14), 0);
     WriteAt(8, first_row_ + 3, 31, "Help");
-    WriteAt(10, first_row_ + 5, 112, "CTRL + S : Save file to disk");
+    WriteAt(10, first_row_ + 5, 112, ViewerSavingOff ? "CTRL + S : saving is off for callers" : "CTRL + S : Save file to disk");
     WriteAt(10, first_row_ + 12, 112, "Press any key...");
     // A cursor key is two key bytes; its scan code must not reach the viewer as a letter.
     if (GetKey() == 0) GetKey();

@@ -230,6 +230,11 @@ TEST_F(DoorTest, CtrlSInTheViewerSaysSavingIsOffAndWritesNothing) {
   // Any key puts the key row back as it was.
   caller.Type(kDown);
   ASSERT_TRUE(caller.WaitFor([&] { return caller.RowText(25) == key_row; })) << caller.ScreenText();
+  // The help window says so too.
+  caller.Type("\x1bOP");
+  ASSERT_TRUE(caller.WaitForText("CTRL + S : saving is off for callers")) << caller.ScreenText();
+  caller.Type(" ");
+  caller.Pump(300);
   EXPECT_EQ(ListDir(program_), std::vector<std::string>{"vesk"});
   EXPECT_EQ(ListDir(node_), std::vector<std::string>{"door32.sys"});
   caller.Type("\x1b");  // back to the catalogue, whose hotkeys end the visit
