@@ -1,23 +1,30 @@
-// The help text and the exit banner.
+// The help text, the version line and the exit banner.
 #include "shell/banners.h"
 
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "console/console.h"
 #include "console/terminal_mode.h"
+#include "shell/version.h"
 
 namespace {
 // The makers' bulletin board and the magazine's web address.
 constexpr const char* kBoardLine = "  vesk hq - bbs.vesk.example:2323";
 constexpr const char* kWebAddress = "https://vesk.example";
 
+// Every line after the first, which carries the version.
 const char* const kHelpLines[] = {
-    "[]  v e s k   m a g a z i n e",
     "",
     "  use the following switches if you are having problem with music",
     "  or ansi graphics display.",
     "",
     "  --help, /h, -h  : this screen... obviously.",
+    "  --version, -V   : the version, and nothing else",
     "  --silent        : no music for you :p",
     "  --ascii         : no special chars for you, only ascii chars",
     "  --cp437         : special chars sent raw, for terminals with the pc font",
@@ -28,17 +35,43 @@ const char* const kHelpLines[] = {
     "  --time MINUTES  : end a caller's visit after this long",
     "  --idle MINUTES  : let an idle caller go after this long (default 10)",
     "",
+    "  in menus   : arrows pgup pgdn home end, enter opens, esc back, x quits,",
+    "               t tracks, p music off/on, h help, a ansi/ascii, + - art pace",
+    "  in articles: the same moves, esc, enter or n next page, ctrl-s save, f1 help",
+    "",
     kBoardLine,
     "",
 };
 ShortStr g_exit_note;
 ShortStr g_reader_name;
+
+std::string HelpTitle() { return std::string("[]  v e s k   m a g a z i n e   ") + kVeskVersion; }
+
+// Writes `text` whole to standard output and ends the process: status 0, or 1
+// with one line on standard error when the output cannot take it.
+[[noreturn]] void PrintAndExit(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = write(1, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const std::string line = std::string("vesk: standard output: ") + strerror(written < 0 ? errno : EIO) + "\n";
+      if (write(2, line.data(), line.size()) < 0) {
+        // Nothing is left to tell it to.
+      }
+      std::_Exit(1);
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  std::_Exit(0);
+}
 }  // namespace
 
 void SetExitNote(const ShortStr& note) { g_exit_note = note; }
 void SetReaderName(const ShortStr& name) { g_reader_name = name; }
 
 void ShowHelp() {
+  WriteLineText(HelpTitle());
   for (const char* line : kHelpLines) {
     if (*line == '\0')
       NewLine();
@@ -49,6 +82,14 @@ void ShowHelp() {
   RestoreTerminalNow();
   std::_Exit(0);
 }
+
+void PrintHelp() {
+  std::string text = HelpTitle() + "\n";
+  for (const char* line : kHelpLines) text += std::string(line) + "\n";
+  PrintAndExit(text);
+}
+
+void PrintVersion() { PrintAndExit(std::string("vesk ") + kVeskVersion + "\n"); }
 
 void ShowExitBanner() {
   NewLine();

@@ -1,4 +1,4 @@
-// The help text of the command line and the exit banner.
+// The help text of the command line, the version line and the exit banner.
 #pragma once
 
 #include "util/short_string.h"
@@ -6,6 +6,13 @@
 // Writes the help text from the top of the cleared screen, gives the terminal
 // its settings back and ends the process with status 0.
 [[noreturn]] void ShowHelp();
+// The help text as plain lines on standard output, for a pipe or a file: no
+// screen codes, and no device is made, so no terminal is touched. Ends the
+// process with status 0, or 1 when standard output refuses the text.
+[[noreturn]] void PrintHelp();
+// "vesk VERSION" on standard output, nothing else; ends the process like
+// PrintHelp.
+[[noreturn]] void PrintVersion();
 void ShowExitBanner();
 // A line the exit banner opens with (why a caller's visit ended); empty: none.
 void SetExitNote(const ShortStr& note);

@@ -66,6 +66,10 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       result.help = true;
       break;
     }
+    if (word == "--version" || word == "-v") {
+      result.version = true;
+      break;
+    }
   }
   return result;
 }

@@ -1,7 +1,7 @@
 // The command line: "--ascii", "--silent", "--cp437", "--utf8", the help words,
-// and for callers of a bulletin board "--door FILE", "--telnet", "--music",
-// "--time MINUTES" and "--idle MINUTES". Switches are compared after lowering
-// A to Z; anything else is ignored.
+// "--version" or "-V", and for callers of a bulletin board "--door FILE",
+// "--telnet", "--music", "--time MINUTES" and "--idle MINUTES". Switches are
+// compared after lowering A to Z; anything else is ignored.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ struct CommandLine {
   bool ascii = false;
   bool silent = false;
   bool help = false;
+  bool version = false;
   TerminalEncoding encoding = TerminalEncoding::Ask;
   std::string door_file;      // --door: the drop file's path, as given
   bool telnet = false;        // --telnet: standard input and output are one telnet connection
@@ -21,8 +22,9 @@ struct CommandLine {
   std::string error;          // what is wrong with the line, as "--time: ..."; empty when nothing
 };
 
-// Reads the arguments from the first to the last; a help word stops the reading
-// (the program ends with the help text before anything else happens).
+// Reads the arguments from the first to the last; a help word or the version
+// switch stops the reading (the program ends with the help text or the version
+// before anything else happens), so the first of them wins.
 CommandLine ReadCommandLine(int argc, char** argv);
 // A number of minutes as the command line takes it: digits with an optional
 // fraction ("1.5", "0.05"), more than 0 and at most a year.

@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
   ArgCount = argc;
   ArgValues = argv;
   const CommandLine options = ReadCommandLine(argc, argv);
+  // The version, and the help text for a pipe or a file, are plain text for
+  // scripts and pagers: no device is made and no terminal is touched.
+  if (options.version) PrintVersion();
+  if (options.help && !isatty(1)) PrintHelp();
   DoorSession door;
   if (!options.help) {
     if (!options.error.empty()) RefuseToStart("vesk: " + options.error);

@@ -15,12 +15,13 @@ using e2e::Terminal;
 namespace {
 
 const std::vector<std::string> kHelpLines = {
-    "[]  v e s k   m a g a z i n e",
+    std::string("[]  v e s k   m a g a z i n e   ") + VESK_PROJECT_VERSION,
     "",
     "  use the following switches if you are having problem with music",
     "  or ansi graphics display.",
     "",
     "  --help, /h, -h  : this screen... obviously.",
+    "  --version, -V   : the version, and nothing else",
     "  --silent        : no music for you :p",
     "  --ascii         : no special chars for you, only ascii chars",
     "  --cp437         : special chars sent raw, for terminals with the pc font",
@@ -30,6 +31,10 @@ const std::vector<std::string> kHelpLines = {
     "  --music         : play music for callers too (door and telnet)",
     "  --time MINUTES  : end a caller's visit after this long",
     "  --idle MINUTES  : let an idle caller go after this long (default 10)",
+    "",
+    "  in menus   : arrows pgup pgdn home end, enter opens, esc back, x quits,",
+    "               t tracks, p music off/on, h help, a ansi/ascii, + - art pace",
+    "  in articles: the same moves, esc, enter or n next page, ctrl-s save, f1 help",
     "",
     "  vesk hq - bbs.vesk.example:2323",
     "",
