@@ -132,8 +132,8 @@ TEST_F(PlainOutputTest, HelpNamesTheKeysOfTheMenusAndOfTheViewerAfterTheSwitches
   ASSERT_EQ(result.status, 0) << Describe(argv, result);
   const std::string& text = result.out;
   const auto last_switch = text.rfind("\n  --");
-  const auto menus = text.find("\n  menus ");
-  const auto article = text.find("\n  article ");
+  const auto menus = text.find("\n  in menus ");
+  const auto article = text.find("\n  in articles");
   ASSERT_NE(last_switch, std::string::npos) << text;
   ASSERT_NE(menus, std::string::npos) << text;
   ASSERT_NE(article, std::string::npos) << text;
