@@ -1,6 +1,7 @@
 # Installation and the Debian package. `cmake --install` puts the program in
 # bin, the manual page in share/man/man1, the guide in share/doc/vesk and the
-# systemd units of contrib/systemd, when there are any, in lib/systemd/system;
+# systemd units of contrib/systemd, when there are any, in lib/systemd/system
+# (their ExecStart naming the installed program);
 # `cpack -G DEB` (or the package target) makes vesk_VERSION_ARCH.deb of the
 # same files under /usr.
 
@@ -28,7 +29,11 @@ file(GLOB vesk_systemd_units CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/contrib/systemd/*.socket
   ${CMAKE_CURRENT_SOURCE_DIR}/contrib/systemd/*.service)
 if(vesk_systemd_units)
-  install(FILES ${vesk_systemd_units} DESTINATION lib/systemd/system)
+  # The units start the program where this installation puts it.
+  install(CODE "set(VESK_SYSTEMD_UNITS \"${vesk_systemd_units}\")
+set(VESK_UNIT_WORK_DIR \"${CMAKE_CURRENT_BINARY_DIR}/packaging/units\")
+set(VESK_BINDIR \"${CMAKE_INSTALL_BINDIR}\")")
+  install(SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_units.cmake)
 endif()
 
 set(CPACK_GENERATOR DEB)

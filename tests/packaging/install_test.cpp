@@ -41,17 +41,36 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) == 0111;
 }
 
-// What an installation under `root` (a prefix, or /usr inside the package)
-// must hold.
-void ExpectInstalledTree(const std::string& root) {
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What an installation whose files are under `root` must hold; `run_prefix` is
+// where they are once installed (the same folder, or /usr for the package).
+void ExpectInstalledTree(const std::string& root, const std::string& run_prefix) {
   EXPECT_TRUE(IsExecutableFile(root + "/bin/vesk"));
   EXPECT_EQ(Decompressed(root + "/share/man/man1/vesk.1.gz"), e2e::ReadFile(VESK_MANUAL_PAGE));
   EXPECT_EQ(e2e::ReadFile(root + "/share/doc/vesk/README.md"), e2e::ReadFile(kSource + "/README.md"));
   // The picture the guide shows, where its link points.
   EXPECT_EQ(e2e::ReadFile(root + "/share/doc/vesk/docs/main-menu.png"), e2e::ReadFile(kSource + "/docs/main-menu.png"));
+  // The units as shipped, but starting the program where this installation
+  // put it.
   for (const auto& unit : SystemdUnits()) {
-    EXPECT_EQ(e2e::ReadFile(root + "/lib/systemd/system/" + unit), e2e::ReadFile(kSource + "/contrib/systemd/" + unit))
-        << unit;
+    const auto installed = Lines(e2e::ReadFile(root + "/lib/systemd/system/" + unit));
+    const auto shipped = Lines(e2e::ReadFile(kSource + "/contrib/systemd/" + unit));
+    ASSERT_EQ(installed.size(), shipped.size()) << unit;
+    for (std::size_t i = 0; i < shipped.size(); ++i) {
+      if (shipped[i].rfind("ExecStart=", 0) == 0) {
+        const std::string program = "ExecStart=" + run_prefix + "/bin/vesk";
+        EXPECT_EQ(installed[i].substr(0, program.size() + 1), program + " ") << unit << ": " << installed[i];
+        EXPECT_EQ(installed[i].substr(program.size()), shipped[i].substr(shipped[i].find(' '))) << unit;
+      } else {
+        EXPECT_EQ(installed[i], shipped[i]) << unit;
+      }
+    }
   }
 
   const std::vector<std::string> argv = {root + "/bin/vesk", "--version"};
@@ -99,7 +118,7 @@ TEST(InstallTest, PutsEachFileInItsPlaceUnderThePrefix) {
   const std::vector<std::string> argv = {VESK_CMAKE, "--install", VESK_BUILD_DIR, "--prefix", prefix};
   const auto result = RunProgram(argv);
   ASSERT_EQ(result.status, 0) << Describe(argv, result);
-  ExpectInstalledTree(prefix);
+  ExpectInstalledTree(prefix, prefix);
   e2e::RemoveTree(prefix);
 }
 
@@ -138,7 +157,7 @@ TEST_F(PackageTest, HoldsTheProgramTheManualAndTheGuideAndTheProgramRuns) {
   const std::vector<std::string> argv = {"dpkg-deb", "-x", deb_, root};
   const auto result = RunProgram(argv);
   ASSERT_EQ(result.status, 0) << Describe(argv, result);
-  ExpectInstalledTree(root + "/usr");
+  ExpectInstalledTree(root + "/usr", "/usr");
   // Nothing outside /usr, and no build or scratch leftovers.
   EXPECT_EQ(e2e::ListDir(root), std::vector<std::string>{"usr"});
   e2e::RemoveTree(root);
