@@ -14,14 +14,25 @@ restore, pipe colour codes), and the file and the grid are checked:
   uses only known sequences and never sets blink;
 - a "|" only as a pipe colour code |00-|23;
 - the free rectangles of each screen hold blanks on black, and the article
-  header screens carry exactly five "!" marks in their places.
+  header screens carry exactly five "!" marks in their places;
+- no text crosses the edge of a line-drawn frame;
+- lettering (a solid piece of block and shade glyphs) keeps two blank
+  columns from copy on its row and does not touch copy above or below, and
+  no star of a starfield falls inside it;
+- on the help screen every key label stands as whole words at the key
+  column of its box, and every key of the magazine has one;
+- the figures of the tracks list agree with the module files, by the one
+  rounding rule of module_figures.
 
 Usage: check_screens.py RESOURCE_DIR   (exit status 0 when every screen passes)
 """
 
 import os
+import re
 import struct
 import sys
+
+import module_figures
 
 COLS, ROWS = 80, 25
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
@@ -47,6 +58,25 @@ FREE = {
 HELP_WORDS = ["X", "T", "M", "P", "H", "A", "+", "-", "Up", "Down", "PgUp",
               "PgDn", "Left", "Right", "Home", "End", "Enter", "N", "Ctrl-S",
               "F1", "Esc", "*", "/", "20"]
+# The keys among them: each must be a key label at the key column of a box,
+# and a key label holds nothing else (but the "or" of "T or M").
+HELP_KEYS = [w for w in HELP_WORDS if w != "20"]
+LABEL_JOINS = ["or"]
+
+# The tracks list: a line per module, in the order of the resources.
+TRACK_LINE = re.compile(r"([a-z][a-z ]*?) +- +(\d+)kb +- +(\d+:\d\d)")
+TRACK_MODULES = ["music1", "music2", "music3", "music4", "music5"]
+
+# Line-drawing glyphs of frames.
+TOP_LEFT, TOP_RIGHT = {0xDA, 0xC9, 0xD5, 0xD6}, {0xBF, 0xBB, 0xB8, 0xB7}
+BOTTOM_LEFT, BOTTOM_RIGHT = {0xC0, 0xC8, 0xD4, 0xD3}, {0xD9, 0xBC, 0xBE, 0xBD}
+HORIZONTAL = {0xC4, 0xCD, 0xC2, 0xC1, 0xD1, 0xCF, 0xD2, 0xD0, 0xC5}
+VERTICAL = {0xB3, 0xBA, 0xC3, 0xB4, 0xC6, 0xB5, 0xC7, 0xB6, 0xC5}
+CAPTION_OPEN, CAPTION_CLOSE = {0xB4, 0xB5, 0xB6}, {0xC3, 0xC6, 0xC7}
+
+# Block and shade glyphs, the stuff of lettering; the glyphs of starfields.
+BLOCKS = {0xDB, 0xDC, 0xDF, 0xDD, 0xDE, 0xB0, 0xB1, 0xB2}
+STARS = {0xFA, 0xF9, 0x07, 0x2E, 0x2B, 0x2A}
 
 HEADER_CORNERS = [(1, 7), (79, 22)]
 HEADER_LABELS = {2: "article", 3: "author", 4: "category"}
@@ -188,6 +218,195 @@ class Grid:
     def text(self, row, x1=1, x2=COLS - 1):
         return "".join(chr(self.cells[row][x][0]) for x in range(x1, x2 + 1))
 
+    def ch(self, x, y):
+        if 1 <= x < COLS and 1 <= y <= ROWS:
+            return self.cells[y][x][0]
+        return 32
+
+    def attr_at(self, x, y):
+        return self.cells[y][x][1]
+
+
+def is_copy(ch):
+    return chr(ch).isalnum() and ch < 128
+
+
+# ----------------------------------------------------------------------------
+# Frames
+
+
+def find_frames(grid):
+    """Line-drawn boxes: a top-left corner, the first top-right corner to its
+    right on the same row, the first bottom-left corner below it in the same
+    column, and a bottom-right corner where those two meet."""
+    frames = []
+    for y in range(1, ROWS + 1):
+        for x in range(1, COLS):
+            if grid.ch(x, y) not in TOP_LEFT:
+                continue
+            x2 = next((c for c in range(x + 1, COLS) if grid.ch(c, y) in TOP_RIGHT), None)
+            y2 = next((r for r in range(y + 1, ROWS + 1) if grid.ch(x, r) in BOTTOM_LEFT), None)
+            if x2 and y2 and grid.ch(x2, y2) in BOTTOM_RIGHT:
+                frames.append((x, y, x2, y2))
+    return frames
+
+
+def check_frames(grid):
+    """Every cell of a frame's edges is a line glyph, or a caption written
+    between the two tee glyphs of the top or bottom edge."""
+    errs = []
+    for (x1, y1, x2, y2) in find_frames(grid):
+        bad = []
+        for y in range(y1 + 1, y2):
+            for x in (x1, x2):
+                if grid.ch(x, y) not in VERTICAL:
+                    bad.append((x, y))
+        for y in (y1, y2):
+            in_caption = False
+            for x in range(x1 + 1, x2):
+                c = grid.ch(x, y)
+                if in_caption:
+                    in_caption = c not in CAPTION_CLOSE
+                elif c in CAPTION_OPEN:
+                    in_caption = True
+                elif c not in HORIZONTAL:
+                    bad.append((x, y))
+        for (x, y) in bad[:3]:
+            errs.append("text crosses the edge of the frame %d,%d-%d,%d at %d,%d"
+                        % (x1, y1, x2, y2, x, y))
+    return errs
+
+
+# ----------------------------------------------------------------------------
+# Lettering
+
+
+def lettering_cells(grid):
+    """The cells of lettering: pieces of block and shade glyphs (touching,
+    diagonals included) at least three rows tall and three columns wide that
+    cover at least 40% of their bounding box.  Bars, frames and panels are
+    too thin or too hollow to count."""
+    seen, cells = set(), set()
+    for y in range(1, ROWS + 1):
+        for x in range(1, COLS):
+            if (x, y) in seen or grid.ch(x, y) not in BLOCKS:
+                continue
+            piece, stack = [], [(x, y)]
+            seen.add((x, y))
+            while stack:
+                cx, cy = stack.pop()
+                piece.append((cx, cy))
+                for dx in (-1, 0, 1):
+                    for dy in (-1, 0, 1):
+                        n = (cx + dx, cy + dy)
+                        if n not in seen and grid.ch(*n) in BLOCKS:
+                            seen.add(n)
+                            stack.append(n)
+            xs = [p[0] for p in piece]
+            ys = [p[1] for p in piece]
+            w, h = max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+            if w >= 3 and h >= 3 and len(piece) >= 0.4 * w * h:
+                cells.update(piece)
+    return cells
+
+
+def check_lettering(grid, letters):
+    """Copy keeps two blank columns from lettering on its row and does not
+    touch it from the row above or below."""
+    errs = []
+    for y in range(1, ROWS + 1):
+        for x in range(1, COLS):
+            if (x, y) in letters or not is_copy(grid.ch(x, y)):
+                continue
+            near = [(x + dx, y) for dx in (-2, -1, 1, 2)] + \
+                   [(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 1)]
+            hit = next((n for n in near if n in letters), None)
+            if hit:
+                errs.append("copy at %d,%d touches the lettering at %d,%d" % (x, y, hit[0], hit[1]))
+                if len(errs) >= 3:
+                    return errs
+    return errs
+
+
+def check_stars(grid, letters):
+    """A star of a starfield (a dot with no copy beside it) never touches the
+    lettering and never sits between its strokes: lettering within four
+    columns on both sides of it, or within two rows above and below."""
+    errs = []
+    for y in range(1, ROWS + 1):
+        for x in range(1, COLS):
+            if grid.ch(x, y) not in STARS or (x, y) in letters:
+                continue
+            if any(is_copy(grid.ch(x + dx, y)) for dx in (-3, -2, -1, 1, 2, 3)):
+                continue
+            touching = any((x + dx, y + dy) in letters
+                           for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+            between = (any((x - d, y) in letters for d in range(1, 5)) and
+                       any((x + d, y) in letters for d in range(1, 5))) or \
+                      (any((x, y - d) in letters for d in range(1, 3)) and
+                       any((x, y + d) in letters for d in range(1, 3)))
+            if touching or between:
+                errs.append("star at %d,%d %s the lettering"
+                            % (x, y, "touches" if touching else "sits inside"))
+    return errs[:3]
+
+
+# ----------------------------------------------------------------------------
+# Help keys and tracks figures
+
+
+def check_help_keys(grid):
+    """In every box of the help screen the key labels start at the key
+    column (two columns in from the left edge) in the colour of the box's
+    first label; a label is whole words of keys, with a blank after it."""
+    errs, labels = [], set()
+    for (x1, y1, x2, y2) in find_frames(grid):
+        kx = x1 + 2
+        key_attr = grid.attr_at(kx, y1 + 1)
+        for y in range(y1 + 1, y2):
+            if grid.ch(kx, y) == 32 or grid.attr_at(kx, y) != key_attr:
+                continue
+            x = kx
+            while x < x2 and grid.attr_at(x, y) == key_attr and not (
+                    grid.ch(x, y) == 32 and grid.ch(x + 1, y) == 32):
+                x += 1
+            label = grid.text(y, kx, x - 1).strip()
+            after = grid.ch(x, y)
+            if grid.ch(kx - 1, y) != 32 or (after != 32 and x != x2):
+                errs.append("key label %r at %d,%d is not a whole word (%r follows)"
+                            % (label, kx, y, chr(after)))
+                continue
+            for word in label.split():
+                if word not in HELP_KEYS and word not in LABEL_JOINS:
+                    errs.append("key label %r at %d,%d names no key" % (word, kx, y))
+                labels.add(word)
+    missing = [k for k in HELP_KEYS if k not in labels]
+    if missing:
+        errs.append("help screen has no key label for %s" % missing)
+    return errs
+
+
+def check_track_figures(grid, modules):
+    """Every line of the tracks list gives its module's size and length."""
+    errs, found = [], []
+    for y in range(1, ROWS + 1):
+        m = TRACK_LINE.search(grid.text(y))
+        if m:
+            found.append((y, m))
+    if len(found) != len(TRACK_MODULES):
+        return ["the tracks list has %d track lines, not %d" % (len(found), len(TRACK_MODULES))]
+    for (y, m), resource in zip(found, TRACK_MODULES):
+        try:
+            kb, length = module_figures.figures(module_figures.module_path(modules, resource))
+        except (OSError, module_figures.ModuleError) as e:
+            errs.append("cannot measure %s: %s" % (resource, e))
+            continue
+        shown = (int(m.group(2)), m.group(3))
+        if shown != (kb, length):
+            errs.append("row %d shows %dkb %s for %s, the file is %dkb %s"
+                        % (y, shown[0], shown[1], resource, kb, length))
+    return errs
+
 
 def check_sauce(rec, data_len):
     errs = []
@@ -216,8 +435,18 @@ def check_sauce(rec, data_len):
     return errs
 
 
-def check_screen(name, raw):
-    """All rule violations of one screen, as a list of messages."""
+def drawn(raw):
+    """The grid an ANSI or ASCII screen draws."""
+    grid = Grid()
+    grid.draw(raw.split(b"\x1a", 1)[0])
+    return grid
+
+
+def check_screen(name, raw, original=None, modules=None):
+    """All rule violations of one screen, as a list of messages.  A twin is
+    checked against the lettering of its original (the ANSI screen's bytes),
+    since its ASCII letters cannot be told from copy; the tracks figures are
+    checked when the folder of the module files is given."""
     errs = []
     is_ascii = name.endswith("_asc")
     if is_ascii:
@@ -268,6 +497,18 @@ def check_screen(name, raw):
         missing = [w for w in HELP_WORDS if w not in words]
         if missing:
             errs.append("help screen does not show %s" % missing)
+        errs += check_help_keys(grid)
+    if not is_ascii:
+        errs += check_frames(grid)
+        letters = lettering_cells(grid)
+        errs += check_stars(grid, letters)
+    elif original is not None:
+        letters = lettering_cells(drawn(original))
+    else:
+        letters = set()
+    errs += check_lettering(grid, letters)
+    if base == "tracks" and modules is not None:
+        errs += check_track_figures(grid, modules)
     return errs
 
 
@@ -317,7 +558,14 @@ def main(argv):
             print("%s: cannot read: %s" % (name, e))
             failed += 1
             continue
-        errs = check_screen(name, raw)
+        original = None
+        if name.endswith("_asc"):
+            try:
+                with open(os.path.join(folder, base_name(name) + ".ans"), "rb") as f:
+                    original = f.read()
+            except OSError:
+                pass
+        errs = check_screen(name, raw, original, modules=folder)
         for e in errs:
             print("%s: %s" % (name, e))
         failed += bool(errs)

@@ -5,15 +5,23 @@ Every screen is described by a small command file in src/ (one per screen).
 The commands paint an 80x25 canvas of code page 437 cells; the canvas is then
 written twice when the source asks for a twin: once as an ANSI screen with
 block and shade glyphs and a SAUCE record, once as a plain-ASCII screen that
-keeps the design and the colours but uses only printable ASCII.
+keeps the design and the colours but draws it with printable ASCII only.
+
+Each screen's lettering is drawn in its source as a pixel picture (two pixel
+rows to a text row) and shaded here from the screen's one light source: a
+gradient along the light, brighter tones on the edges that face it, darker
+ones on the far edges and a drop shadow on the side away from it.  Between
+two colours of a ramp the composer puts the shade glyphs, so every ramp must
+pair a bright colour with a dark one (0-7) at each step.
 
 Both outputs follow the rules the program's interpreter and screen mirror
 agree on: they start with a colour reset and a cursor home, never write
 column 80, end row 25 without a line break, and use only colour and cursor
 sequences the interpreter knows.
 
-Usage: compose.py [--out DIR] [screen ...]   (default: every source, into
-resources/ of the repository).
+Usage: compose.py [--out DIR] [--modules DIR] [screen ...]   (default: every
+source, into resources/ of the repository, with the module figures read from
+the modules in resources/).
 """
 
 import argparse
@@ -23,9 +31,10 @@ import shlex
 import struct
 import sys
 
+import module_figures
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC_DIR = os.path.join(HERE, "src")
-FONT_DIR = os.path.join(HERE, "fonts")
 RAMP_FILE = os.path.join(HERE, "ramps.txt")
 DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
 
@@ -36,27 +45,35 @@ LAST_COL = 79      # last column a screen writes
 FULL, UPPER, LOWER, LEFT, RIGHT = 0xDB, 0xDF, 0xDC, 0xDD, 0xDE
 LIGHT, MEDIUM, DARK = 0xB0, 0xB1, 0xB2
 BLANK = 0x20
+STAR_GLYPHS = (0xFA, 0xF9, 0x2E, 0x2B, 0x2A)
 
 # PC colour number (0-7) to the digit of the ANSI colour sequence.
 PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 
-# Fixed ASCII stand-ins for code page 437 glyphs.  Half blocks are handled
-# by context (see ascii_for_cell) so that letter edges read like "d$$b".
+# ASCII stand-ins for code page 437 glyphs outside lettering.  Lettering and
+# shading are handled by ascii_for_cell, which looks at the cell's pixels and
+# neighbours.
 ASCII_GLYPHS = {
-    FULL: "$", DARK: "%", MEDIUM: ":", LIGHT: ".",
-    LEFT: ":", RIGHT: ":",
-    0xC4: "-", 0xCD: "=", 0xB3: ":", 0xBA: ":",
+    FULL: "#", DARK: "%", MEDIUM: ":", LIGHT: ".",
+    LEFT: "[", RIGHT: "]",
+    0xC4: "-", 0xCD: "=", 0xB3: "|", 0xBA: "|",
     0xDA: ".", 0xBF: ".", 0xC0: "`", 0xD9: "'",
     0xC9: ".", 0xBB: ".", 0xC8: "`", 0xBC: "'",
     0xD5: ".", 0xB8: ".", 0xD4: "`", 0xBE: "'",
     0xD6: ".", 0xB7: ".", 0xD3: "`", 0xBD: "'",
-    0xC3: ":", 0xB4: ":", 0xC2: "-", 0xC1: "-", 0xC5: "+",
-    0xC6: ":", 0xB5: ":", 0xD1: "=", 0xCF: "=",
-    0xF9: ".", 0xFA: ".", 0xFE: "o", 0x07: ".", 0xF8: "o",
+    0xC3: "|", 0xB4: "|", 0xC2: "-", 0xC1: "-", 0xC5: "+",
+    0xC6: "|", 0xB5: "|", 0xD1: "=", 0xCF: "=",
+    0xF9: ".", 0xFA: ".", 0xFE: "o", 0x07: "*", 0xF8: "o",
     0xAF: ">", 0xAE: "<", 0x10: ">", 0x11: "<",
     0x1E: "^", 0x1F: "v", 0x18: "^", 0x19: "v",
     0xF4: "(", 0xF5: ")", 0xF0: "=", 0xF7: "~",
     0xFB: "v", 0x9B: "c", 0x9C: "L", 0x9D: "Y",
+}
+
+# Light directions: where the light comes from, as (dx, dy).
+LIGHTS = {
+    "top-left": (-1, -1), "top": (0, -1), "top-right": (1, -1),
+    "left": (-1, 0), "right": (1, 0),
 }
 
 
@@ -80,6 +97,16 @@ def load_ramps(path=RAMP_FILE):
     return ramps
 
 
+def check_ramp(name, colours):
+    """A shaded ramp needs a dark colour (0-7) in every neighbouring pair: a
+    shade glyph mixes a foreground over a background, and only 0-7 can be a
+    background."""
+    for a, b in zip(colours, colours[1:]):
+        if a >= 8 and b >= 8:
+            raise ComposeError("ramp %s: %d and %d are both bright, no shade "
+                               "glyph can mix them" % (name, a, b))
+
+
 class Tone:
     """One step of a gradient: a glyph drawn in fg over bg, and the single
     colour that stands for it where only one colour fits (half blocks and
@@ -90,8 +117,8 @@ class Tone:
 
 
 def tones_of(colours, shaded=True):
-    """Expands a ramp into tones, putting shade-glyph mixes between two
-    neighbouring colours wherever one of them can be a background (0-7)."""
+    """Expands a ramp into tones, with the three shade glyphs between every
+    two neighbouring colours."""
     out = []
     for i, a in enumerate(colours):
         out.append(Tone(FULL, a, 0, a))
@@ -111,54 +138,7 @@ def pick(seq, pos, span):
     """Element of seq for position pos of span positions, spread evenly."""
     if span <= 1:
         return seq[0]
-    return seq[min(len(seq) - 1, round(pos * (len(seq) - 1) / (span - 1)))]
-
-
-# ----------------------------------------------------------------------------
-# Fonts: pixel glyphs, two pixel rows per text row
-
-
-def load_font(name):
-    path = os.path.join(FONT_DIR, name + ".fnt")
-    glyphs, height, gap = {}, None, 1
-    with open(path, encoding="ascii") as f:
-        lines = f.read().split("\n")
-    i = 0
-    while i < len(lines):
-        words = lines[i].split()
-        i += 1
-        if not words or words[0].startswith(";"):
-            continue
-        if words[0] == "height":
-            height = int(words[1])
-        elif words[0] == "gap":
-            gap = int(words[1])
-        elif words[0] == "glyph":
-            ch = " " if words[1] == "space" else words[1]
-            rows = []
-            while i < len(lines) and lines[i].strip() != "end":
-                rows.append(lines[i].rstrip())
-                i += 1
-            i += 1
-            width = max(len(r) for r in rows) if rows else 0
-            rows = [r.ljust(width, ".") for r in rows]
-            if height is None or len(rows) != height:
-                raise ComposeError("%s: glyph %r has %d rows, font height %s"
-                                   % (path, ch, len(rows), height))
-            glyphs[ch] = rows
-    return {"height": height, "gap": gap, "glyphs": glyphs}
-
-
-def text_bitmap(font, text):
-    """Lays out text in a font: a list of pixel rows ("#" set, "." clear)."""
-    rows = [""] * font["height"]
-    for n, ch in enumerate(text):
-        glyph = font["glyphs"].get(ch)
-        if glyph is None:
-            raise ComposeError("font has no glyph %r" % ch)
-        for r in range(font["height"]):
-            rows[r] += ("." * font["gap"] if n else "") + glyph[r]
-    return rows
+    return seq[max(0, min(len(seq) - 1, round(pos * (len(seq) - 1) / (span - 1))))]
 
 
 # ----------------------------------------------------------------------------
@@ -166,14 +146,14 @@ def text_bitmap(font, text):
 
 
 class Cell:
-    __slots__ = ("ch", "fg", "bg", "asc", "afg", "abg", "shape", "stems")
+    __slots__ = ("ch", "fg", "bg", "asc", "afg", "abg", "kind", "px")
 
     def __init__(self):
         self.ch, self.fg, self.bg = BLANK, 7, 0
         self.asc = None          # explicit ASCII character, if any
         self.afg = self.abg = None   # explicit ASCII colours, if any
-        self.shape = None        # (top, bottom) pixel flags of lettering
-        self.stems = False       # thin lettering: half cells join strokes
+        self.kind = None         # "letter", "shadow" or "pixel" for drawn art
+        self.px = (False, False)  # lettering pixels (top, bottom) of the cell
 
 
 class Canvas:
@@ -181,6 +161,9 @@ class Canvas:
         self.cells = [[Cell() for _ in range(COLS + 1)] for _ in range(ROWS + 1)]
         self.free = []           # rectangles that must stay empty on black
         self.marks = []
+        self.stars = []          # starfields, scattered last
+        self.letter_boxes = []   # (x1, y1, x2, y2) of every piece of lettering
+        self.light = LIGHTS["top-left"]
 
     def cell(self, x, y):
         if not (1 <= x <= LAST_COL and 1 <= y <= ROWS):
@@ -192,21 +175,183 @@ class Canvas:
         if c is None:
             return
         c.ch, c.fg, c.bg = ch, fg, bg
-        c.asc, c.afg, c.abg, c.shape = asc, afg, abg, None
+        c.asc, c.afg, c.abg, c.kind, c.px = asc, afg, abg, None, (False, False)
 
-    def colour_under(self, x, y):
-        """The colour a viewer sees in a cell, for blending half blocks."""
+    def halves(self, x, y):
+        """The colours a viewer sees in the top and bottom half of a cell."""
         c = self.cell(x, y)
         if c is None or c.ch in (BLANK, 0):
-            return c.bg if c else 0
+            return (c.bg, c.bg) if c else (0, 0)
+        if c.ch == UPPER:
+            return c.fg, c.bg
+        if c.ch == LOWER:
+            return c.bg, c.fg
         if c.ch == FULL:
-            return c.fg
-        return c.bg
+            return c.fg, c.fg
+        if c.ch in (DARK, MEDIUM):
+            return c.fg, c.fg
+        return c.bg, c.bg
 
 
 def check_colours(fg, bg):
     if not (0 <= fg <= 15 and 0 <= bg <= 7):
         raise ComposeError("colour out of range: fg %d bg %d" % (fg, bg))
+
+
+def put_halves(cell, ctop, cbot):
+    """One cell showing colour ctop over colour cbot."""
+    if ctop == cbot:
+        cell.ch, cell.fg, cell.bg = (FULL, ctop, 0) if ctop else (BLANK, 7, 0)
+        return
+    if cbot < 8:
+        cell.ch, cell.fg, cell.bg = UPPER, ctop, cbot
+    elif ctop < 8:
+        cell.ch, cell.fg, cell.bg = LOWER, cbot, ctop
+    else:
+        # Two bright colours cannot share a cell: the lower one goes dark.
+        cell.ch, cell.fg, cell.bg = UPPER, ctop, cbot - 8
+
+
+def set_pixel(cv, x, py, colour, kind="pixel"):
+    """Sets one pixel: column x, pixel row py (two per text row, from 0)."""
+    c = cv.cell(x, py // 2 + 1)
+    if c is None:
+        return
+    top, bot = cv.halves(x, py // 2 + 1)
+    if py % 2 == 0:
+        top = colour
+    else:
+        bot = colour
+    put_halves(c, top, bot)
+    c.asc = c.afg = c.abg = None
+    c.kind, c.px = kind, (False, False)
+
+
+# ----------------------------------------------------------------------------
+# Lettering
+
+
+def parse_pixels(block):
+    rows = [r.rstrip() for r in block]
+    width = max((len(r) for r in rows), default=0)
+    return [r.ljust(width) for r in rows]
+
+
+def slanted(rows, slant):
+    """Leans a pixel picture to the right: every `slant` pixel rows from the
+    bottom shift one column further right."""
+    if slant <= 0:
+        return rows
+    h = len(rows)
+    shifts = [(h - 1 - r) // slant for r in range(h)]
+    width = max(len(r) + s for r, s in zip(rows, shifts))
+    return [(" " * s + r).ljust(width) for r, s in zip(rows, shifts)]
+
+
+def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
+                 start_bottom=False):
+    """Paints a lettering picture: '#' pixels, two pixel rows to a text row,
+    the first pixel row in the top half of row y0 (the bottom half with
+    start_bottom).  Full cells take a tone of the ramp from the light: the
+    gradient runs along the light's direction, cells on an edge that faces
+    the light are `edge` tones brighter, cells on the far edges `edge` tones
+    darker.  Half cells are half blocks in their tone's main colour.  A
+    shadow colour adds a drop shadow one column and one pixel away from the
+    light; soft draws the shadow's whole cells with a shade glyph."""
+    lx, ly = cv.light
+    off = 1 if start_bottom else 0
+    h, w = len(rows), max((len(r) for r in rows), default=0)
+
+    def px(c, r):
+        r -= off
+        return 0 <= r < h and 0 <= c < len(rows[r]) and rows[r][c] == "#"
+
+    # the shadow falls only outside the letters: in their counters it would
+    # fill the holes that make an "e" an "e"
+    outside = set()
+    stack = [(-2, -2)]
+    while stack:
+        c, r = stack.pop()
+        if (c, r) in outside or not (-2 <= c <= w + 2 and -2 <= r <= h + off + 2):
+            continue
+        if px(c, r):
+            continue
+        outside.add((c, r))
+        stack += [(c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)]
+
+    def shade_px(c, r):
+        return shadow is not None and (c, r) in outside and px(c + lx, r + ly)
+
+    ncells = (h + off + 1) // 2
+    n = len(tones)
+
+    def tone_index(cc, cr, top, bot):
+        if ly != 0:
+            g = cr / max(1, ncells - 1)
+            if ly > 0:
+                g = 1 - g
+            if lx != 0:
+                # a light from a corner also darkens the lettering a little
+                # towards the far side
+                gx = cc / max(1, w - 1)
+                g = 0.85 * g + 0.15 * (gx if lx < 0 else 1 - gx)
+        else:
+            g = cc / max(1, w - 1)
+            if lx > 0:
+                g = 1 - g
+        i = g * (n - 1)
+        r_top, r_bot = 2 * cr, 2 * cr + 1
+        lit = dark = False
+        if ly < 0:
+            lit |= top and not px(cc, r_top - 1) or (bot and not top)
+            dark |= bot and not px(cc, r_bot + 1) or (top and not bot)
+        if ly == 0:
+            lit |= not (px(cc + lx, r_top) or px(cc + lx, r_bot))
+            dark |= not (px(cc - lx, r_top) or px(cc - lx, r_bot))
+        if lit and not dark:
+            i -= edge
+        elif dark and not lit:
+            i += edge
+        return max(0, min(n - 1, int(round(i))))
+
+    x_lo, x_hi, y_lo, y_hi = None, None, None, None
+    for cr in range(ncells + 1):
+        for cc in range(-1, w + 2):
+            top, bot = px(cc, 2 * cr), px(cc, 2 * cr + 1)
+            st, sb = shade_px(cc, 2 * cr), shade_px(cc, 2 * cr + 1)
+            if not (top or bot or st or sb):
+                continue
+            x, y = x0 + cc, y0 + cr
+            cell = cv.cell(x, y)
+            if cell is None:
+                continue
+            under_top, under_bot = cv.halves(x, y)
+            if top or bot:
+                tone = tones[tone_index(cc, cr, top, bot)]
+                if top and bot:
+                    cell.ch, cell.fg = tone.glyph, tone.fg
+                    cell.bg = tone.bg if tone.glyph != FULL else 0
+                else:
+                    ctop = tone.main if top else (shadow if st else under_top)
+                    cbot = tone.main if bot else (shadow if sb else under_bot)
+                    put_halves(cell, ctop, cbot)
+                cell.kind, cell.px = "letter", (top, bot)
+                cell.asc, cell.afg, cell.abg = None, tone.main, None
+                x_lo = x if x_lo is None else min(x_lo, x)
+                x_hi = x if x_hi is None else max(x_hi, x)
+                y_lo = y if y_lo is None else min(y_lo, y)
+                y_hi = y if y_hi is None else max(y_hi, y)
+            else:
+                ctop = shadow if st else under_top
+                cbot = shadow if sb else under_bot
+                if st and sb and soft:
+                    cell.ch, cell.fg, cell.bg = MEDIUM, shadow, 0
+                else:
+                    put_halves(cell, ctop, cbot)
+                cell.kind, cell.px = "shadow", (st, sb)
+                cell.asc, cell.afg, cell.abg = None, shadow, None
+    if x_lo is not None:
+        cv.letter_boxes.append((x_lo, y_lo, x_hi, y_hi))
 
 
 # ----------------------------------------------------------------------------
@@ -240,120 +385,32 @@ def decode_text(s):
 def draw_text(cv, x, y, fg, bg, text, asc_text=None):
     check_colours(fg, bg)
     codes = decode_text(text)
-    asc = asc_text if asc_text is not None else None
     for n, b in enumerate(codes):
-        a = asc[n] if asc is not None and n < len(asc) else None
+        a = asc_text[n] if asc_text is not None and n < len(asc_text) else None
         cv.put(x + n, y, b, fg, bg, asc=a)
 
 
-def draw_pixels(cv, x0, y0, bitmap, tone_at, shadow=None, pixel_colour=None,
-                stems=False):
-    """Paints a pixel bitmap (two pixel rows per text row) at column x0,
-    text row y0.  tone_at(cell_row, cell_col) gives the Tone of a letter
-    cell.  A shadow colour (0-7) adds a drop shadow one column right and one
-    pixel down.  With pixel_colour(pixel_row, col) every pixel takes its own
-    colour and cells are drawn with half blocks only, no shade glyphs."""
-    h = len(bitmap)
-    w = max(len(r) for r in bitmap)
-
-    def px(r, c):
-        return 0 <= r < h and 0 <= c < w and c < len(bitmap[r]) and bitmap[r][c] == "#"
-
-    for cr in range((h + 1) // 2 + 1):
-        for cc in range(w + 1):
-            top, bot = px(2 * cr, cc), px(2 * cr + 1, cc)
-            x, y = x0 + cc, y0 + cr
-            cell = cv.cell(x, y)
-            if cell is None:
-                continue
-            if shadow is not None:
-                st = not top and px(2 * cr - 1, cc - 1)
-                sb = not bot and px(2 * cr, cc - 1)
-            else:
-                st = sb = False
-            if not (top or bot or st or sb):
-                continue
-            under = cv.colour_under(x, y)
-            tone = tone_at(cr, cc) if (top or bot) else None
-            tcol = tone.main if tone else None
-            ptop = pbot = tcol
-            if pixel_colour is not None:
-                ptop, pbot = pixel_colour(2 * cr, cc), pixel_colour(2 * cr + 1, cc)
-                tcol = ptop if top else pbot
-            ctop = ptop if top else (shadow if st else under)
-            cbot = pbot if bot else (shadow if sb else under)
-            if top and bot and pixel_colour is not None:
-                put_halves(cell, ctop, cbot)
-            elif top and bot:
-                cell.ch, cell.fg, cell.bg = tone.glyph, tone.fg, tone.bg
-                if tone.glyph == FULL:
-                    cell.bg = 0
-            else:
-                put_halves(cell, ctop, cbot)
-            cell.asc = cell.afg = cell.abg = None
-            cell.stems = stems
-            if top or bot:
-                cell.shape = (top, bot)
-                cell.afg = tcol
-            elif st or sb:
-                cell.shape = ("s", st, sb)
-                cell.afg = shadow
-
-
-def set_pixel(cv, x, py, colour):
-    """Sets one pixel: column x, pixel row py (two per text row)."""
-    c = cv.cell(x, py // 2 + 1)
-    if c is None:
-        return
-    if c.ch == UPPER:
-        top, bot = c.fg, c.bg
-    elif c.ch == LOWER:
-        top, bot = c.bg, c.fg
-    elif c.ch == FULL:
-        top = bot = c.fg
-    else:
-        top = bot = c.bg
-    if py % 2 == 0:
-        top = colour
-    else:
-        bot = colour
-    put_halves(c, top, bot)
-    c.asc = c.afg = c.abg = None
-    c.shape = None
-    if c.ch != BLANK:
-        c.afg = colour
-
-
-def put_halves(cell, ctop, cbot):
-    """One cell showing colour ctop over colour cbot."""
-    if ctop == cbot:
-        cell.ch, cell.fg, cell.bg = (FULL, ctop, 0) if ctop else (BLANK, 7, 0)
-        return
-    if cbot < 8:
-        cell.ch, cell.fg, cell.bg = UPPER, ctop, cbot
-    elif ctop < 8:
-        cell.ch, cell.fg, cell.bg = LOWER, cbot, ctop
-    else:
-        # Two bright colours cannot share a cell: the lower one goes dark.
-        cell.ch, cell.fg, cell.bg = UPPER, ctop, cbot - 8
-
-
 class Composer:
-    def __init__(self, ramps):
+    def __init__(self, ramps, modules_dir):
         self.ramps = ramps
-        self.fonts = {}
-
-    def font(self, name):
-        if name not in self.fonts:
-            self.fonts[name] = load_font(name)
-        return self.fonts[name]
+        self.modules_dir = modules_dir
 
     def ramp(self, name):
         if name in self.ramps:
-            return self.ramps[name]
-        return [int(c) for c in name.split(",")]
+            cols = self.ramps[name]
+        else:
+            cols = [int(c) for c in name.split(",")]
+        check_ramp(name, cols)
+        return cols
 
     # Each cmd_* takes the canvas, positional words and options.
+
+    def cmd_light(self, cv, pos, opts):
+        """The screen's one light source: top-left, top, top-right, left or
+        right.  Lettering, panels and shadows follow it."""
+        if pos[0] not in LIGHTS:
+            raise ComposeError("unknown light %r" % pos[0])
+        cv.light = LIGHTS[pos[0]]
 
     def cmd_fill(self, cv, pos, opts):
         x1, y1, x2, y2 = map(int, pos[:4])
@@ -383,96 +440,146 @@ class Composer:
     def cmd_gtext(self, cv, pos, opts):
         """Text with a colour gradient across its letters."""
         x, y = int(pos[0]), int(pos[1])
-        cols = self.ramp(pos[2])
+        cols = [int(c) for c in pos[2].split(",")] if pos[2] not in self.ramps \
+            else self.ramps[pos[2]]
         codes = decode_text(pos[3])
         bg = int(opts.get("bg", 0))
         for n, b in enumerate(codes):
             cv.put(x + n, y, b, pick(cols, n, len(codes)), bg)
 
-    def cmd_word(self, cv, pos, opts):
-        """Lettering: font x y text ramp [shadow=c] [dir=v|h] [flat=1]."""
-        font = self.font(pos[0])
-        x, y = int(pos[1]), int(pos[2])
-        text = pos[3]
-        cols = self.ramp(pos[4])
-        tones = tones_of(cols, shaded=opts.get("flat") != "1")
-        bitmap = text_bitmap(font, text)
-        nrows = (len(bitmap) + 1) // 2
-        width = len(bitmap[0])
-        direction = opts.get("dir", "v")
-        if direction == "v":
-            def tone_at(r, c):
-                return pick(tones, r, nrows)
-        elif direction == "h":
-            def tone_at(r, c):
-                return pick(tones, c, width)
-        else:  # diagonal
-            def tone_at(r, c):
-                return pick(tones, r * 3 + c // 2, nrows * 3 + width // 2)
-        shadow = int(opts["shadow"]) if "shadow" in opts else None
-        if "x2" in opts:  # centre between x and x2
-            x = x + (int(opts["x2"]) - x + 1 - width) // 2
-        pixel_colour = None
-        if direction == "px":  # one colour per pixel row, from the ramp
-            top = int(opts.get("top", 0))
-            span = int(opts.get("span", len(bitmap))) - top
-            def pixel_colour(pr, pc):
-                return pick(cols, max(0, pr - top), span)
-        draw_pixels(cv, x, y, bitmap, tone_at, shadow, pixel_colour,
-                    stems=opts.get("stems") == "1")
-
-    def cmd_pixels(self, cv, pos, opts, block):
-        """Free pixel art: x y ramp, then rows of '#' and '.'."""
+    def cmd_letters(self, cv, pos, opts, block):
+        """Lettering drawn in the source: x y ramp, then pixel rows ('#' set).
+        Options: shadow=c, soft=1, edge=n, slant=n, x2=c (centre between x
+        and x2), bottom=1 (first pixel row in the lower half of row y)."""
         x, y = int(pos[0]), int(pos[1])
-        tones = tones_of(self.ramp(pos[2]), shaded=opts.get("flat") != "1")
-        rows = [r.replace(" ", ".") for r in block]
-        nrows = (len(rows) + 1) // 2
+        tones = tones_of(self.ramp(pos[2]))
+        rows = slanted(parse_pixels(block), int(opts.get("slant", 0)))
+        width = max(len(r.rstrip()) for r in rows)
+        if "x2" in opts:
+            x = x + (int(opts["x2"]) - x + 1 - width) // 2
         shadow = int(opts["shadow"]) if "shadow" in opts else None
-        draw_pixels(cv, x, y, rows, lambda r, c: pick(tones, r, nrows), shadow)
+        draw_letters(cv, x, y, rows, tones, shadow, int(opts.get("edge", 1)),
+                     opts.get("soft") == "1", opts.get("bottom") == "1")
 
-    def cmd_disc(self, cv, pos, opts):
-        """A sun: x y radius ramp [gaps=n] [below=n]: a disc in pixel units (two per
-        text row) centred on column x, pixel row y, coloured top to bottom,
-        its lower half cut by widening stripes."""
+    def cmd_sun(self, cv, pos, opts):
+        """A setting sun: cx cy radius ramp [horizon=py] [slits=n].  A disc in
+        pixels (two per text row, from 0) centred on column cx and pixel row
+        cy, shaded in horizontal bands from the ramp with shade glyphs
+        between them, cut below its middle by slits that widen towards the
+        horizon, and hidden below pixel row horizon."""
         cx, cy, r = int(pos[0]), int(pos[1]), int(pos[2])
-        cols = self.ramp(pos[3])
-        gaps = int(opts.get("gaps", 4))
-        cut = set()
-        row, step = cy - r // 2, 4
-        for g in range(gaps):
-            cut.update(range(row, row + 1 + g // 2))
-            row += step
-            step = max(2, step - 1)
-        below = int(opts.get("below", r))   # pixel rows drawn under the centre
-        for py in range(cy - r, cy + below + 1):
-            if py in cut:
-                continue
-            half = (r * r - (py - cy) ** 2) ** 0.5 * float(opts.get("wide", 1.0))
-            colour = pick(cols, py - (cy - r), 2 * r + 1)
-            for px in range(int(cx - half + 0.5), int(cx + half + 0.5) + 1):
-                set_pixel(cv, px, py, colour)
+        tones = tones_of(self.ramp(pos[3]))
+        horizon = int(opts.get("horizon", cy + r))
+        # the slits: pixel rows cut out of the disc, listed in the source
+        slit = {int(p) for p in opts.get("slits", "").split(",") if p}
+        first_py, last_py = cy - r, min(horizon, cy + r)
+        width = float(opts.get("wide", 1.0))
 
-    def cmd_floor(self, cv, pos, opts):
-        """A perspective grid: x1 x2 horizon_px bottom_px vanish_x fg:
-        horizontal lines closing up towards the horizon and rays from the
-        vanishing point."""
-        x1, x2, top, bottom, vx, fg = map(int, pos[:6])
-        rays = int(opts.get("rays", 9))
-        spread = float(opts.get("spread", 3.0))
-        py, gap = bottom - 1, 4.0
-        while py > top:
+        def inside(x, py):
+            if py in slit or py >= horizon:
+                return False
+            dx, dy = (x - cx) / width, py + 0.5 - cy
+            return dx * dx + dy * dy <= r * r
+
+        for y in range((cy - r) // 2 + 1, min(horizon, cy + r) // 2 + 2):
+            for x in range(int(cx - r * width) - 1, int(cx + r * width) + 2):
+                c = cv.cell(x, y)
+                if c is None:
+                    continue
+                ptop, pbot = 2 * (y - 1), 2 * (y - 1) + 1
+                top, bot = inside(x, ptop), inside(x, pbot)
+                if not (top or bot):
+                    continue
+                band = pick(tones, (y - 1) - first_py // 2,
+                            (last_py - 1) // 2 - first_py // 2 + 1)
+                if top and bot:
+                    c.ch, c.fg = band.glyph, band.fg
+                    c.bg = band.bg if band.glyph != FULL else 0
+                    c.asc = c.afg = c.abg = None
+                    c.kind, c.px = "art", (True, True)
+                    c.afg = band.main
+                else:
+                    ut, ub = cv.halves(x, y)
+                    put_halves(c, band.main if top else ut, band.main if bot else ub)
+                    c.asc = c.abg = None
+                    c.afg = band.main
+                    c.kind, c.px = "art", (top, bot)
+        cv.letter_boxes.append((int(cx - r * width), (cy - r) // 2 + 1,
+                                int(cx + r * width), min(horizon, cy + r) // 2 + 1))
+
+    def cmd_grid(self, cv, pos, opts):
+        """A floor in perspective: x1 x2 horizon bottom vx ramp [rays=n]
+        [rows=n] [spread=f].  Pixel rows horizon..bottom (two per text row,
+        from 0) hold lines across that close up towards the horizon, and
+        rays from the vanishing point (column vx on the horizon) to the
+        bottom edge; the ramp colours them from near (first) to far."""
+        x1, x2, top, bottom, vx = map(int, pos[:5])
+        cols = [int(c) for c in pos[5].split(",")]
+        rays = int(opts.get("rays", 8))
+        nrows = int(opts.get("rows", 6))
+        spread = float(opts.get("spread", 9.0))
+        depth = bottom - top
+
+        def colour(py):
+            f = (py - top) / max(1, depth)       # 0 at the horizon, 1 near
+            return cols[min(len(cols) - 1, int((1 - f) * len(cols)))]
+
+        # lines across: equal steps in depth seen in perspective
+        seen = set()
+        for k in range(nrows):
+            py = top + round(depth / (1 + 0.6 * k))
+            # lines closer than two pixel rows would merge into a band
+            if py <= top + 1 or any(abs(py - q) < 2 for q in seen):
+                continue
+            seen.add(py)
             for x in range(x1, x2 + 1):
-                set_pixel(cv, x, int(py), fg)
-            py -= gap
-            gap = max(1.0, gap * 0.62)
-        for k in range(-rays, rays + 1) if rays >= 0 else ():
-            # each ray runs from the vanishing point to the bottom edge
-            end = vx + k * spread * (bottom - top)
-            for py in range(top, bottom + 1):
-                f = (py - top) / max(1, bottom - top)
-                x = int(round(vx + (end - vx) * f))
-                if x1 <= x <= x2:
-                    set_pixel(cv, x, py, fg)
+                set_pixel(cv, x, min(py, bottom), colour(py))
+        # In the ASCII twin the lines across are drawn with "-" and the
+        # rays with "/", "|" and "\\", where the pixels cannot be.
+        marks = {}
+
+        def mark(x, py, asc):
+            key = (x, py // 2 + 1)
+            old = marks.get(key)
+            marks[key] = ("+" if old and old[0] != asc else asc, colour(py))
+
+        for py in seen:
+            for x in range(x1, x2 + 1):
+                mark(x, py, "-")
+        # rays: a ray at world offset j meets pixel row py at vx + j*spread*f
+        # near the horizon the rays would run together into a solid patch:
+        # they start a quarter of the way down
+        first = top + max(2, depth // 2)
+        for j in range(-rays, rays + 1):
+            prev = None
+            for py in range(first, bottom + 1):
+                f = (py - top) / depth
+                x = vx + j * spread * f
+                xs = [round(x)] if prev is None else \
+                    range(min(prev, round(x)), max(prev, round(x)) + 1)
+                for xi in xs:
+                    if x1 <= xi <= x2:
+                        set_pixel(cv, xi, py, colour(py))
+                        mark(xi, py, "|" if j == 0 else "/" if j < 0 else "\\")
+                prev = round(x)
+        for x in range(x1, x2 + 1):
+            set_pixel(cv, x, top, cols[0])
+            marks[(x, top // 2 + 1)] = ("=", cols[0])
+        for (x, y), (asc, fg) in marks.items():
+            c = cv.cell(x, y)
+            if c is not None:
+                c.asc, c.afg, c.abg = asc, fg, 0
+
+    def cmd_ridge(self, cv, pos, opts):
+        """A mountain ridge: base_py colour, then one height in pixels per
+        column from column 1, as digits and letters (a=10 ... z=35)."""
+        base, colour = int(pos[0]), int(pos[1])
+        heights = "".join(opts.get("h", "").split())
+        x0 = int(opts.get("x", 1))
+        for i, ch in enumerate(heights):
+            hgt = int(ch, 36)
+            for py in range(base - hgt, base):
+                set_pixel(cv, x0 + i, py, colour)
 
     def cmd_hbar(self, cv, pos, opts):
         """A horizontal gradient bar: x1 x2 y ramp [glyph=..] [mirror=1]."""
@@ -487,6 +594,8 @@ class Composer:
                 half = (n + 1) // 2
                 p = i if i < half else n - 1 - i
                 span = half
+            if opts.get("reverse") == "1":
+                p = span - 1 - p
             t = pick(tones, p, span)
             if glyph is None:
                 cv.put(x1 + i, y, t.glyph, t.fg, t.bg if t.glyph != FULL else 0)
@@ -505,7 +614,8 @@ class Composer:
                 cv.cells[y][x].afg = t.main
 
     def cmd_frame(self, cv, pos, opts):
-        """A box: x1 y1 x2 y2 style fg [bg] [corner=fg] [title=..]."""
+        """A box: x1 y1 x2 y2 style fg [bg] [corner=fg] [dark=fg].  With
+        dark=, the edges away from the light take that colour."""
         x1, y1, x2, y2 = map(int, pos[:4])
         style = pos[4]
         fg = int(pos[5])
@@ -514,73 +624,70 @@ class Composer:
             "single": (0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3),
             "double": (0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA),
             "mixed": (0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3),
-            "block": (0xDC, 0xDC, 0xDF, 0xDF, None, 0xDB),
         }
         tl, tr, bl, br, h, v = styles[style]
         cfg = int(opts.get("corner", fg))
-        if style == "block":
-            for x in range(x1, x2 + 1):
-                cv.put(x, y1, LOWER, fg, bg)
-                cv.put(x, y2, UPPER, fg, bg)
-            for y in range(y1 + 1, y2):
-                cv.put(x1, y, FULL, fg, 0)
-                cv.put(x2, y, FULL, fg, 0)
-            return
+        dark = int(opts.get("dark", fg))
+        lx, ly = cv.light
+        top_c, bot_c = (fg, dark) if ly <= 0 else (dark, fg)
+        left_c, right_c = (fg, dark) if lx <= 0 else (dark, fg)
         for x in range(x1 + 1, x2):
-            cv.put(x, y1, h, fg, bg)
-            cv.put(x, y2, h, fg, bg)
+            cv.put(x, y1, h, top_c, bg)
+            cv.put(x, y2, h, bot_c, bg)
         for y in range(y1 + 1, y2):
-            cv.put(x1, y, v, fg, bg)
-            cv.put(x2, y, v, fg, bg)
+            cv.put(x1, y, v, left_c, bg)
+            cv.put(x2, y, v, right_c, bg)
         cv.put(x1, y1, tl, cfg, bg)
-        cv.put(x2, y1, tr, cfg, bg)
-        cv.put(x1, y2, bl, cfg, bg)
-        cv.put(x2, y2, br, cfg, bg)
+        cv.put(x2, y1, tr, top_c if lx <= 0 else cfg, bg)
+        cv.put(x1, y2, bl, left_c if ly <= 0 else cfg, bg)
+        cv.put(x2, y2, br, dark, bg)
 
     def cmd_panel(self, cv, pos, opts):
-        """A frame of half and full blocks: x1 y1 x2 y2 ramp.  The ramp runs
-        from the middle of the top edge outwards and down the sides."""
+        """A frame of half and full blocks: x1 y1 x2 y2 ramp.  The edges that
+        face the light take the ramp's first colours, the far edges its last;
+        a shade-glyph shadow falls on the side away from the light."""
         x1, y1, x2, y2 = map(int, pos[:4])
         cols = self.ramp(pos[4])
+        tones = tones_of(cols)
+        lx, ly = cv.light
         w, h = x2 - x1 + 1, y2 - y1 + 1
-        half = (w + 1) // 2
+        n = len(tones)
+        lit, mid, far = tones[0].main, tones[n // 2].main, tones[-1].main
+
+        def along(i, span, lit_first):
+            t = pick(tones, i if lit_first else span - 1 - i, span)
+            return t.main
+
         for i in range(w):
-            d = i if i < half else w - 1 - i
-            top = pick(cols, half - 1 - d, half + h)
-            bot = pick(cols, half - 1 - d + h, half + h) if opts.get("even") != "1" else top
+            top = along(i, w, lx <= 0) if ly <= 0 else far
+            bot = far if ly <= 0 else along(i, w, lx <= 0)
+            if ly <= 0:
+                top = pick([lit, mid], i if lx <= 0 else w - 1 - i, w)
             cv.put(x1 + i, y1, LOWER, top, 0, asc="_" if 0 < i < w - 1 else " ")
             cv.put(x1 + i, y2, UPPER, bot, 0, asc="~" if 0 < i < w - 1 else " ")
         for j in range(1, h - 1):
-            c = pick(cols, half + j, half + h)
-            cv.put(x1, y1 + j, FULL, c, 0, asc=":")
-            cv.put(x2, y1 + j, FULL, c, 0, asc=":")
+            near = pick([lit, mid], j, h)
+            cv.put(x1, y1 + j, FULL, near if lx <= 0 else far, 0, asc=":")
+            cv.put(x2, y1 + j, FULL, far if lx <= 0 else near, 0, asc=":")
         cv.cells[y1][x1].asc = "."
         cv.cells[y1][x2].asc = "."
         cv.cells[y2][x1].asc = "`"
         cv.cells[y2][x2].asc = "'"
+        if "shadow" in opts:
+            s = int(opts["shadow"])
+            sx = x2 + 1 if lx <= 0 else x1 - 1
+            for y in range(y1 + 1, y2 + 1):
+                cv.put(sx, y, MEDIUM, s, 0, asc=":")
+            for x in range(x1 + 1, x2 + 2) if lx <= 0 else range(x1 - 1, x2):
+                cv.put(x, y2 + 1, UPPER, s, 0, asc="'")
 
     def cmd_stars(self, cv, pos, opts):
-        """Scattered dots on empty cells: x1 y1 x2 y2 count seed colours."""
+        """Scattered dots on empty cells: x1 y1 x2 y2 count seed colours.
+        They are placed after everything else, never inside or next to
+        lettering and never beside text."""
         x1, y1, x2, y2, count, seed = map(int, pos[:6])
-        cols = self.ramp(pos[6])
-        rng = random.Random(seed)
-        glyphs = [0xFA, 0xFA, 0xFA, 0xF9, 0x2E, 0xF9, 0x2B]
-        for _ in range(count):
-            x, y = rng.randint(x1, x2), rng.randint(y1, y2)
-            c = cv.cell(x, y)
-            if c is None or c.ch != BLANK or c.bg != 0:
-                continue
-            g = rng.choice(glyphs)
-            cv.put(x, y, g, rng.choice(cols), 0)
-
-    def cmd_shadebox(self, cv, pos, opts):
-        """A filled panel with a shaded rim: x1 y1 x2 y2 fg bg."""
-        x1, y1, x2, y2, fg, bg = map(int, pos[:6])
-        for y in range(y1, y2 + 1):
-            for x in range(x1, x2 + 1):
-                edge = min(x - x1, x2 - x, y - y1, y2 - y)
-                g = [LIGHT, MEDIUM][min(edge, 1)] if edge < 2 else BLANK
-                cv.put(x, y, g, fg, bg, asc=" " if g == BLANK else None)
+        cols = [int(c) for c in pos[6].split(",")]
+        cv.stars.append((x1, y1, x2, y2, count, seed, cols))
 
     def cmd_art(self, cv, pos, opts, block):
         """Hand-drawn cells: x y, then glyph rows, a line '--', colour rows.
@@ -605,6 +712,18 @@ class Composer:
                 fg = int(fgrow[c], 16) if c < len(fgrow) and fgrow[c] != " " else 7
                 bg = int(bgrow[c], 16) if c < len(bgrow) and bgrow[c] != " " else 0
                 cv.put(x0 + c, y0 + r, g, fg, bg)
+
+    def cmd_track(self, cv, pos, opts):
+        """A line of a tracks list: x y fg bg name resource.  The size and the
+        playing time are read from the module file itself."""
+        x, y, fg, bg = map(int, pos[:4])
+        name, resource = pos[4], pos[5]
+        try:
+            path = module_figures.module_path(self.modules_dir, resource)
+            kb, length = module_figures.figures(path)
+        except (OSError, module_figures.ModuleError) as e:
+            raise ComposeError(str(e))
+        draw_text(cv, x, y, fg, bg, module_figures.track_line(name, kb, length))
 
     def cmd_free(self, cv, pos, opts):
         x1, y1, x2, y2 = map(int, pos[:4])
@@ -654,15 +773,46 @@ class Composer:
                     fn(cv, pos, opts, block)
                 else:
                     fn(cv, pos, opts)
-            except (ValueError, IndexError, KeyError) as e:
+            except (ValueError, IndexError, KeyError, ComposeError) as e:
                 raise ComposeError("%s:%d: %s: %s" % (source_path, i, cmd, e))
         finish(cv, source_path)
         return cv, meta
 
 
+def near_text(cv, x, y, reach):
+    for dx in range(-reach, reach + 1):
+        c = cv.cell(x + dx, y)
+        if c is not None and c.kind is None and chr(c.ch).isalnum():
+            return True
+    return False
+
+
+def scatter_stars(cv):
+    """Scatters the starfields on cells that are still blank on black,
+    keeping out of the lettering (and a cell around it) and away from text."""
+    # the box of a piece of lettering, grown by its shadow and one cell more
+    keep_out = [(x1 - 2, y1 - 2, x2 + 2, y2 + 2) for (x1, y1, x2, y2) in cv.letter_boxes]
+    glyphs = [0xFA, 0xFA, 0xFA, 0xF9, 0xF9, 0x2E, 0x2B, 0x2A]
+    for (x1, y1, x2, y2, count, seed, cols) in cv.stars:
+        rng = random.Random(seed)
+        for _ in range(count):
+            x, y = rng.randint(x1, x2), rng.randint(y1, y2)
+            g, colour = rng.choice(glyphs), rng.choice(cols)
+            c = cv.cell(x, y)
+            if c is None or c.ch != BLANK or c.bg != 0:
+                continue
+            if any(a <= x <= b and t <= y <= u for (a, t, b, u) in keep_out):
+                continue
+            if near_text(cv, x, y, 3):
+                continue
+            cv.put(x, y, g, colour, 0)
+
+
 def finish(cv, source_path):
-    """Clears the free rectangles and places the field marks last, so that no
-    decoration can creep into the space the program draws into."""
+    """Scatters the stars, clears the free rectangles and places the field
+    marks last, so that no decoration can creep into the space the program
+    draws into."""
+    scatter_stars(cv)
     for (x1, y1, x2, y2) in cv.free:
         for y in range(y1, y2 + 1):
             for x in range(x1, x2 + 1):
@@ -670,17 +820,17 @@ def finish(cv, source_path):
                 if c is not None and (c.ch != BLANK or c.bg != 0):
                     c.ch, c.fg, c.bg = BLANK, 7, 0
                     c.asc = c.afg = c.abg = None
-                    c.shape = None
+                    c.kind, c.px = None, (False, False)
     for (x, y, fg) in cv.marks:
         cv.put(x, y, ord("!"), fg, 0)
     # "!" is reserved for the field marks, "|" for pipe colour codes.
+    mark_cells = {(m[0], m[1]) for m in cv.marks}
     for y in range(1, ROWS + 1):
         for x in range(1, LAST_COL + 1):
             c = cv.cells[y][x]
             if c.ch == ord("|"):
                 raise ComposeError("%s: '|' at %d,%d" % (source_path, x, y))
-            if c.ch == ord("!") and (x, y) not in [(m[0], m[1]) for m in cv.marks] \
-                    and cv.marks:
+            if c.ch == ord("!") and cv.marks and (x, y) not in mark_cells:
                 raise ComposeError("%s: stray '!' at %d,%d" % (source_path, x, y))
 
 
@@ -707,6 +857,14 @@ def sgr(cur, fg, bg):
     return "\x1b[" + ";".join(params) + "m" if params else ""
 
 
+# ASCII density of the shade glyphs inside lettering and art: the twin keeps
+# the shading as a dither of ASCII characters.
+ASCII_SHADES = {FULL: "#", DARK: "%", MEDIUM: ";", LIGHT: ":"}
+# Inside lettering the dither would break the letters up: the strokes stay
+# solid and the colour carries the shading.
+ASCII_LETTER_SHADES = {FULL: "#", DARK: "#", MEDIUM: "%", LIGHT: "%"}
+
+
 def ascii_for_cell(cv, x, y):
     """ASCII character and colours for one cell of the twin."""
     c = cv.cells[y][x]
@@ -714,55 +872,48 @@ def ascii_for_cell(cv, x, y):
     bg = c.abg if c.abg is not None else c.bg
     if c.asc is not None:
         return c.asc, fg, bg
-    if c.shape is not None and c.shape[0] == "s":
+    if c.kind == "shadow":
         # the drop shadow of lettering is left out: in plain characters it
         # only blurs the letters
         return " ", fg, 0
-    if c.shape is not None:
-        top, bot = c.shape
-        left = cv.cell(x - 1, y)
-        right = cv.cell(x + 1, y)
+    if c.kind in ("letter", "art", "pixel"):
+        top, bot = c.px
+        if c.kind == "pixel":
+            ht, hb = cv.halves(x, y)
+            top, bot = ht != 0, hb != 0
+            fg = ht if ht else hb
+        if top and bot:
+            if c.kind == "letter":
+                return ASCII_LETTER_SHADES.get(c.ch, "#"), fg, 0
+            return ASCII_SHADES.get(c.ch, "#"), fg, 0
+        left, right = cv.cell(x - 1, y), cv.cell(x + 1, y)
 
         def solid(n):
-            return n is not None and n.shape is not None and n.shape[0] is True \
-                and n.shape[1] is True
+            return n is not None and n.kind in ("letter", "art") and all(n.px)
 
-        above, below = cv.cell(x, y - 1), cv.cell(x, y + 1)
-
-        def lettered(n):
-            return n is not None and n.shape is not None and n.shape[0] != "s" \
-                and any(n.shape)
-
-        if top and bot:
-            return "$", fg, 0
-        # a half cell that carries on a stroke from the cell next to it
-        # vertically reads better as part of the stroke
-        if c.stems and bot and lettered(below) and below.shape[0]:
-            return "$", fg, 0
-        if c.stems and top and lettered(above) and above.shape[1]:
-            return "$", fg, 0
         if bot:
             if solid(right) and not solid(left):
                 return "d", fg, 0
             if solid(left) and not solid(right):
                 return "b", fg, 0
-            return "o" if (solid(left) and solid(right)) else ".", fg, 0
-        if solid(right) and not solid(left):
-            return "Y", fg, 0
-        if solid(left) and not solid(right):
-            return "P", fg, 0
-        return "\"", fg, 0
+            return ("_" if c.kind == "pixel" else "o" if solid(left) else "."), fg, 0
+        if top:
+            if solid(right) and not solid(left):
+                return "Y", fg, 0
+            if solid(left) and not solid(right):
+                return "P", fg, 0
+            return ("~" if c.kind == "pixel" else "\""), fg, 0
+        return " ", fg, 0
     ch = c.ch
     if ch == BLANK:
         return " ", fg, bg
     if ch in (UPPER, LOWER):
         # a half block outside lettering: a thin line in its colour
         return ("~" if ch == UPPER else "_"), fg, 0
+    if ch in (FULL, DARK, MEDIUM, LIGHT):
+        return ASCII_GLYPHS[ch], fg, 0
     if ch in ASCII_GLYPHS:
-        g = ASCII_GLYPHS[ch]
-        if ch in (FULL, DARK, MEDIUM, LIGHT):
-            bg = 0
-        return g, fg, bg
+        return ASCII_GLYPHS[ch], fg, bg
     if 32 <= ch < 127:
         return chr(ch), fg, bg
     raise ComposeError("no ASCII stand-in for glyph 0x%02X at %d,%d" % (ch, x, y))
@@ -776,6 +927,8 @@ def serialise(cv, ascii_mode):
             if ascii_mode:
                 ch, fg, bg = ascii_for_cell(cv, x, y)
                 b = ord(ch)
+                if ch == "|":
+                    ch, b = ":", ord(":")
             else:
                 c = cv.cells[y][x]
                 b, fg, bg = c.ch, c.fg, c.bg
@@ -832,10 +985,12 @@ def compose(name, out_dir, composer, cfg):
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", default=DEFAULT_OUT)
+    ap.add_argument("--modules", default=DEFAULT_OUT,
+                    help="folder of the module files the tracks list measures")
     ap.add_argument("screens", nargs="*")
     args = ap.parse_args(argv)
     names = args.screens or sorted(n[:-4] for n in os.listdir(SRC_DIR) if n.endswith(".scr"))
-    composer = Composer(load_ramps())
+    composer = Composer(load_ramps(), args.modules)
     cfg = load_config()
     os.makedirs(args.out, exist_ok=True)
     try:
