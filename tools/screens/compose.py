@@ -55,14 +55,14 @@ PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 # neighbours.
 ASCII_GLYPHS = {
     FULL: "#", DARK: "%", MEDIUM: ":", LIGHT: ".",
-    LEFT: "[", RIGHT: "]",
-    0xC4: "-", 0xCD: "=", 0xB3: "|", 0xBA: "|",
+    LEFT: ":", RIGHT: ":",
+    0xC4: "-", 0xCD: "=", 0xB3: ":", 0xBA: ":",
     0xDA: ".", 0xBF: ".", 0xC0: "`", 0xD9: "'",
     0xC9: ".", 0xBB: ".", 0xC8: "`", 0xBC: "'",
     0xD5: ".", 0xB8: ".", 0xD4: "`", 0xBE: "'",
     0xD6: ".", 0xB7: ".", 0xD3: "`", 0xBD: "'",
-    0xC3: "|", 0xB4: "|", 0xC2: "-", 0xC1: "-", 0xC5: "+",
-    0xC6: "|", 0xB5: "|", 0xD1: "=", 0xCF: "=",
+    0xC3: ":", 0xB4: ":", 0xC2: "-", 0xC1: "-", 0xC5: "+",
+    0xC6: ":", 0xB5: ":", 0xD1: "=", 0xCF: "=",
     0xF9: ".", 0xFA: ".", 0xFE: "o", 0x07: "*", 0xF8: "o",
     0xAF: ">", 0xAE: "<", 0x10: ">", 0x11: "<",
     0x1E: "^", 0x1F: "v", 0x18: "^", 0x19: "v",
@@ -535,7 +535,7 @@ class Composer:
             for x in range(x1, x2 + 1):
                 set_pixel(cv, x, min(py, bottom), colour(py))
         # In the ASCII twin the lines across are drawn with "-" and the
-        # rays with "/", "|" and "\\", where the pixels cannot be.
+        # rays with "/", ":" and "\\", where the pixels cannot be.
         marks = {}
 
         def mark(x, py, asc):
@@ -560,7 +560,7 @@ class Composer:
                 for xi in xs:
                     if x1 <= xi <= x2:
                         set_pixel(cv, xi, py, colour(py))
-                        mark(xi, py, "|" if j == 0 else "/" if j < 0 else "\\")
+                        mark(xi, py, ":" if j == 0 else "/" if j < 0 else "\\")
                 prev = round(x)
         for x in range(x1, x2 + 1):
             set_pixel(cv, x, top, cols[0])
@@ -862,7 +862,7 @@ def sgr(cur, fg, bg):
 ASCII_SHADES = {FULL: "#", DARK: "%", MEDIUM: ";", LIGHT: ":"}
 # Inside lettering the dither would break the letters up: the strokes stay
 # solid and the colour carries the shading.
-ASCII_LETTER_SHADES = {FULL: "#", DARK: "#", MEDIUM: "%", LIGHT: "%"}
+ASCII_LETTER_SHADES = {FULL: "#", DARK: "#", MEDIUM: "#", LIGHT: "#"}
 
 
 def ascii_for_cell(cv, x, y):
@@ -873,9 +873,9 @@ def ascii_for_cell(cv, x, y):
     if c.asc is not None:
         return c.asc, fg, bg
     if c.kind == "shadow":
-        # the drop shadow of lettering is left out: in plain characters it
-        # only blurs the letters
-        return " ", fg, 0
+        # the drop shadow of lettering as a light dither
+        top, bot = c.px
+        return (":" if top and bot else "." if bot else "'"), fg, 0
     if c.kind in ("letter", "art", "pixel"):
         top, bot = c.px
         if c.kind == "pixel":
@@ -896,7 +896,7 @@ def ascii_for_cell(cv, x, y):
                 return "d", fg, 0
             if solid(left) and not solid(right):
                 return "b", fg, 0
-            return ("_" if c.kind == "pixel" else "o" if solid(left) else "."), fg, 0
+            return ("_" if c.kind == "pixel" else "."), fg, 0
         if top:
             if solid(right) and not solid(left):
                 return "Y", fg, 0
@@ -926,9 +926,9 @@ def serialise(cv, ascii_mode):
         for x in range(1, LAST_COL + 1):
             if ascii_mode:
                 ch, fg, bg = ascii_for_cell(cv, x, y)
-                b = ord(ch)
                 if ch == "|":
-                    ch, b = ":", ord(":")
+                    raise ComposeError("'|' in the ASCII screen at %d,%d" % (x, y))
+                b = ord(ch)
             else:
                 c = cv.cells[y][x]
                 b, fg, bg = c.ch, c.fg, c.bg
