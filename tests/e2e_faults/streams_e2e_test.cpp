@@ -103,14 +103,16 @@ TEST_F(StreamsTest, ScreenToAPipeNobodyReadsAnyMore) {
   int reader = open(screen.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   Terminal& run = Start(Behind(">'" + screen + "'"));
-  // Read a good part of the logo, then stop reading.
+  // Read the logo and the main menu up to its lightbar (a key typed while a
+  // screen is drawn is not heard; the lightbar waits for one), then stop
+  // reading.
   std::string got;
   ASSERT_TRUE(run.WaitFor(
       [&] {
         char chunk[4096];
         ssize_t n;
         while ((n = read(reader, chunk, sizeof chunk)) > 0) got.append(chunk, static_cast<std::size_t>(n));
-        return got.size() > 20000;
+        return got.find("e x i t") != std::string::npos;
       },
       20000));
   close(reader);
