@@ -677,7 +677,7 @@ class Composer:
             s = int(opts["shadow"])
             sx = x2 + 1 if lx <= 0 else x1 - 1
             for y in range(y1 + 1, y2 + 1):
-                cv.put(sx, y, MEDIUM, s, 0, asc=":")
+                cv.put(sx, y, LEFT if lx <= 0 else RIGHT, s, 0, asc=":")
             for x in range(x1 + 1, x2 + 2) if lx <= 0 else range(x1 - 1, x2):
                 cv.put(x, y2 + 1, UPPER, s, 0, asc="'")
 
