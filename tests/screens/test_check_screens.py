@@ -321,7 +321,7 @@ class OldFaults(unittest.TestCase):
         ("article lettering against its tagline", "article", "old_article",
          "touches the lettering"),
         ("tracks list rounding", "tracks", "old_tracks",
-         "shows 746kb 6:25 for music5, the file is 745kb 6:24"),
+         "shows 746kb 6:25 for music5, the file is 745kb"),
     ]
 
     def test_each_old_fault_is_reported(self):
