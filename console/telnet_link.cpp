@@ -29,6 +29,7 @@ constexpr int kWriteStallMs = 30000;
 TelnetLink* g_link = nullptr;
 
 std::size_t ReadThroughLink(int fd, unsigned char* buf, std::size_t max) {
+  if (g_link->HasPendingKeys()) return g_link->TakePendingKeys(buf, max);
   unsigned char raw[512];
   if (max > sizeof raw) max = sizeof raw;
   ssize_t got;
@@ -71,10 +72,19 @@ void TelnetLink::AskWindowSize() { telnet_negotiate(telnet_, TELNET_DO, TELNET_T
 
 std::size_t TelnetLink::Receive(const unsigned char* bytes, std::size_t count, unsigned char* keys) {
   keys_ = keys;
+  key_room_ = count;
   key_count_ = 0;
   telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
   keys_ = nullptr;
+  key_room_ = 0;
   return key_count_;
+}
+
+std::size_t TelnetLink::TakePendingKeys(unsigned char* keys, std::size_t max) {
+  const std::size_t count = pending_.size() < max ? pending_.size() : max;
+  pending_.copy(reinterpret_cast<char*>(keys), count);
+  pending_.erase(0, count);
+  return count;
 }
 
 void TelnetLink::Send(const unsigned char* bytes, std::size_t count) {
@@ -122,7 +132,10 @@ void TelnetLink::TakeData(const char* bytes, std::size_t count) {
     const bool follows_cr = after_cr_;
     after_cr_ = byte == '\r';
     if (follows_cr && (byte == 0 || byte == '\n')) continue;  // the second half of Enter
-    keys_[key_count_++] = byte;
+    if (key_count_ < key_room_)
+      keys_[key_count_++] = byte;
+    else if (pending_.size() < kMaxPendingKeys)
+      pending_.push_back(static_cast<char>(byte));
   }
 }
 

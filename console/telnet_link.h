@@ -33,8 +33,14 @@ class TelnetLink {
   bool Settled() const { return echo_answered_ && sga_answered_; }
 
   // Takes `count` bytes that came from the peer and puts the key bytes among
-  // them into `keys` (never more than `count`); answers how many.
+  // them into `keys` (never more than `count`); answers how many. Keys beyond
+  // that (a client that starts compressing its side can send more keys than
+  // bytes) are kept for TakePendingKeys, up to kMaxPendingKeys.
   std::size_t Receive(const unsigned char* bytes, std::size_t count, unsigned char* keys);
+  bool HasPendingKeys() const { return !pending_.empty(); }
+  // Moves up to `max` kept keys into `keys`; answers how many.
+  std::size_t TakePendingKeys(unsigned char* keys, std::size_t max);
+  static constexpr std::size_t kMaxPendingKeys = 4096;
   // Sends `count` bytes of screen data.
   void Send(const unsigned char* bytes, std::size_t count);
 
@@ -59,7 +65,9 @@ class TelnetLink {
   int fd_;
   telnet_t* telnet_ = nullptr;
   unsigned char* keys_ = nullptr;  // where Receive puts key bytes
+  std::size_t key_room_ = 0;       // how many fit there
   std::size_t key_count_ = 0;
+  std::string pending_;            // keys that did not fit
   bool after_cr_ = false;          // the last key byte was CR: a NUL or LF after it is dropped
   int columns_ = 0;
   int rows_ = 0;

@@ -103,6 +103,33 @@ TEST_F(TelnetLinkTest, EnterSplitAcrossReadsIsStillOneKey) {
   EXPECT_EQ(Keys(link, std::string("\0k", 2)), "k");
 }
 
+TEST_F(TelnetLinkTest, ACompressingClientGetsNoMoreKeysThanBytesAtATime) {
+  // A client that starts compressing its side: 29 bytes of zlib hold 5000 keys.
+  TelnetLink link(fds_[0]);
+  const char compressed[] =
+      "\x78\x9c\xed\xc1\x31\x01\x00\x00\x00\xc2\xa0\x6c\xeb\x5f\xca\x14\x7e\x40\x01\x00\x00\x00\x00\x6f"
+      "\x03\x29\x29\xf5\xc5";
+  const std::string start = kIac + "\xfa\x56" + kIac + "\xf0";
+  std::string wire = start + std::string(compressed, 29);
+  ASSERT_EQ(wire.size(), 34u);
+  // Keys land in a buffer with a guard after it.
+  std::string keys(wire.size() + 16, '#');
+  const std::size_t got = link.Receive(reinterpret_cast<const unsigned char*>(wire.data()), wire.size(),
+                                       reinterpret_cast<unsigned char*>(keys.data()));
+  EXPECT_LE(got, wire.size());
+  EXPECT_EQ(keys.substr(wire.size()), std::string(16, '#'));
+  std::size_t total = got;
+  unsigned char more[256];
+  while (link.HasPendingKeys()) {
+    const std::size_t step = link.TakePendingKeys(more, sizeof more);
+    ASSERT_GT(step, 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(more), step), std::string(step, 'A'));
+    total += step;
+  }
+  // What did not fit is kept, up to a bound.
+  EXPECT_EQ(total, got + TelnetLink::kMaxPendingKeys);
+}
+
 TEST_F(TelnetLinkTest, WindowSizeIsKeptWithinBounds) {
   TelnetLink link(fds_[0]);
   static int seen_columns = 0;
