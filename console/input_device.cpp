@@ -67,6 +67,7 @@ CursorReportSink CurrentCursorReportSink() { return g_cursor_sink; }
 void SetModeReportSink(void (*sink)(int mode, int value)) { g_mode_sink = sink; }
 void SetWaitHook(void (*hook)()) { g_wait_hook = hook; }
 bool HasWaitHook() { return g_wait_hook != nullptr; }
+WaitHook CurrentWaitHook() { return g_wait_hook; }
 void RunWaitHook() {
   if (g_wait_hook) g_wait_hook();
 }

@@ -50,6 +50,9 @@ void SetModeReportSink(void (*sink)(int mode, int value));
 // than 100 ms. Other waits (the console's sleeps) run it through RunWaitHook.
 void SetWaitHook(void (*hook)());
 bool HasWaitHook();
+// The hook in force, so that another can be chained in front of it.
+using WaitHook = void (*)();
+WaitHook CurrentWaitHook();
 void RunWaitHook();
 // Called when Ctrl-C (byte 3) is the next key to be handed out; the program
 // runs its exit sequence there. Without a handler Ctrl-C is an ordinary key.

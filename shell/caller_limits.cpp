@@ -20,6 +20,7 @@ constexpr std::uint8_t kNoticeAttr = 0x4F;  // bright white on red
 constexpr double kNoticeShownSeconds = 15;
 
 InputReader g_inner_reader = nullptr;
+WaitHook g_next_hook = nullptr;  // the wait hook that was there before, run first
 double g_start = 0;
 double g_time_limit = -1;
 double g_idle_limit = -1;
@@ -104,6 +105,7 @@ void ShowNotice(const ShortStr& text) {
 }
 
 void CheckLimits() {
+  if (g_next_hook) g_next_hook();
   if (g_ending) return;
   const TelnetLink* link = CurrentTelnetLink();
   if (link != nullptr && link->Broken()) {
@@ -147,5 +149,8 @@ void StartCallerLimits(double time_seconds, double idle_seconds) {
     g_inner_reader = CurrentInputReader();
     SetInputReader(ReadAndNoteKeys);
   }
-  SetWaitHook(CheckLimits);
+  if (CurrentWaitHook() != CheckLimits) {
+    g_next_hook = CurrentWaitHook();
+    SetWaitHook(CheckLimits);
+  }
 }

@@ -5,7 +5,8 @@
 #pragma once
 
 // Starts counting: `time_seconds` for the whole visit and `idle_seconds`
-// without a key (either -1 for no limit).
+// without a key (either -1 for no limit). The check runs as the keyboard's wait
+// hook, after the hook that was set before it.
 void StartCallerLimits(double time_seconds, double idle_seconds);
 
 // The notice of the time limit comes this long before its end.

@@ -131,7 +131,10 @@ void StartDoorSession(const DoorSession& session) {
   }
   ViewerSavingOff = true;
   SetReaderName(session.handle);
-  StartCallerLimits(session.time_seconds, session.idle_seconds);
+}
+
+void StartCallerClock(const DoorSession& session) {
+  if (session.active) StartCallerLimits(session.time_seconds, session.idle_seconds);
 }
 
 void GreetCaller(const DoorSession& session) {

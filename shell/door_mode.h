@@ -32,9 +32,11 @@ constexpr double kDefaultTelnetMinutes = 60;
 // terminal has not been touched then.
 bool PrepareDoorSession(const CommandLine& options, DoorSession& session, std::string& error);
 
-// Once the devices exist: the telnet link on the connection, the negotiation,
-// the limits and the settings of a caller's run (music, saving, scratch folder).
+// Once the devices exist: the telnet link on the connection, the negotiation and
+// the settings of a caller's run (saving off, the name for the exit banner).
 void StartDoorSession(const DoorSession& session);
+// The time and idle limits, from now on; after every other wait hook is set.
+void StartCallerClock(const DoorSession& session);
 
 // Writes the greeting for the caller on the screen now shown, in cells that
 // hold no art (the lowest free run of blanks); nothing when there is no room.

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   ChooseEncoding(options.encoding, door);
   SilenceStandardError();
   if (!ChooseScratchFolder(door.active)) FatalExit("vesk: no private folder for the scratch files can be made");
+  StartCallerClock(door);
 
   if (!Silent) LoadPlayer();
   ShowLogo();
