@@ -300,6 +300,16 @@ Sample Periodic(Recipe& r, Random& random, size_t framesOverride) {
       }
     }
   };
+  // Each voice is rounded to whole cycles in the loop; a detune smaller than
+  // one cycle would leave copies of one wave that only colour each other.
+  if (voices > 1) {
+    std::vector<double> detunes = VoiceDetunes(voices, spread);
+    if (std::round(baseCycles * std::pow(2.0, detunes.front() / 1200.0)) ==
+        std::round(baseCycles * std::pow(2.0, detunes.back() / 1200.0)))
+      throw std::runtime_error("instrument " + r.Key() + ": the detune is lost in a loop of " +
+                               std::to_string(static_cast<long>(baseCycles)) +
+                               " cycles; lengthen the sample or widen the detune");
+  }
   for (double cents : VoiceDetunes(voices, spread)) {
     double cycles = std::round(baseCycles * std::pow(2.0, cents / 1200.0));
     for (int k = 1; k <= maxHarmonics && k * cycles < length / 2.0; ++k)
