@@ -5,21 +5,19 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/rendition.h"
 #include "util/string_utils.h"
 
 namespace {
 
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
-constexpr char kEndOfText = 26;
-constexpr char kEscape = 27;
-constexpr char kTab = 9;
-constexpr char kFormFeed = 12;
+constexpr char kEndOfText = '\x1a';
 
-// ANSI colour k is PC colour kAnsiToPc[k].
-constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool IsParamChar(char ch) { return (ch >= '0' && ch <= '9') || ch == ';' || ch == '?'; }
+// A number of a sequence as the document reads it: one beyond the 32-bit range
+// counts as 0, the way the document has always read numbers.
+std::int32_t Number(const TCsiSequence& seq, int index) {
+  const std::int32_t n = seq.Param(index);
+  return n == INT32_MAX ? 0 : n;
+}
 
 }  // namespace
 
@@ -31,8 +29,7 @@ void TMsgBaseAnsi::Clear() {
   PipePending = false;
   PipeDigits.clear();
   std::memset(&Image, 0, sizeof Image);
-  Mode = AnsiMode::Normal;
-  Params.clear();
+  Sequences.Reset();
   SavedCol = 1;
   SavedRow = 1;
 }
@@ -42,11 +39,11 @@ bool TMsgBaseAnsi::ProcessBuffer(const char* bytes, std::size_t length) {
     // A line counts once something follows the move onto it.
     if (CurY > Lines) Lines = CurY;
     char ch = bytes[i];
-    if (ch == kLineFeed) {
+    if (ch == '\n') {
       if (CurY == kDocumentLines) return true;
       ++CurY;
       CurX = 1;
-    } else if (ch == kCarriageReturn) {
+    } else if (ch == '\r') {
       CurX = 1;
     } else if (ch == kEndOfText) {
       // What follows (a SAUCE record) never enters the document.
@@ -80,38 +77,22 @@ void TMsgBaseAnsi::ProcessChar(char ch) {
     if (PipeDigits.size() == 2) EndPipeCode();
     return;
   }
-  switch (Mode) {
-    case AnsiMode::Normal:
-      if (ch == kTab) {
+  // A pipe starts a colour code only between sequences; inside one it ends it.
+  if (ch == '|' && Sequences.State() == TCsiState::Normal) {
+    PipePending = true;
+    return;
+  }
+  switch (Sequences.Feed(static_cast<std::uint8_t>(ch))) {
+    case TCsiStep::Text:
+      // A tab moves eight columns, not to a tab stop; a form feed means nothing
+      // in a document.
+      if (ch == '\t')
         CurX = static_cast<std::uint8_t>(std::min(CurX + 8, kDocumentColumns));
-      } else if (ch == kFormFeed) {
-      } else if (ch == kEscape) {
-        Mode = AnsiMode::EscapeSeen;
-      } else if (ch == '|') {
-        PipePending = true;
-      } else {
+      else if (ch != '\f')
         PutCell(ch);
-        Mode = AnsiMode::Normal;
-        Params.clear();
-      }
       break;
-    case AnsiMode::EscapeSeen:
-      if (ch == '[') {
-        Mode = AnsiMode::InSequence;
-        Params.clear();
-      } else {
-        Mode = AnsiMode::Normal;
-      }
-      break;
-    case AnsiMode::InSequence:
-      if (IsParamChar(ch)) {
-        Params += ch;
-      } else {
-        DoSequence(ch);
-        Mode = AnsiMode::Normal;
-        Params.clear();
-      }
-      break;
+    case TCsiStep::Sequence: DoSequence(Sequences.Sequence()); break;
+    case TCsiStep::Swallowed: break;
   }
 }
 
@@ -136,27 +117,25 @@ void TMsgBaseAnsi::GotoCell(int column, int line) {
   CurY = static_cast<std::uint16_t>(std::clamp(line, 1, kDocumentLines));
 }
 
-std::int32_t TMsgBaseAnsi::NextParam() {
-  std::size_t run = 0;
-  while (run < Params.size() && Params[run] >= '0' && Params[run] <= '9') ++run;
-  std::int32_t value = StrToNum(Params.substr(0, run));
-  if (run == Params.size())
-    Params.clear();
-  else
-    Params.Erase(0, run + 1);
-  return value;
-}
-
-void TMsgBaseAnsi::DoSequence(char final) {
-  switch (final) {
-    case 'A': DoCUU(); break;
-    case 'B': DoCUD(); break;
-    case 'C': DoCUF(); break;
-    case 'D': DoCUB(); break;
+// The sink of finished sequences. Unlike the screen interpreter the document
+// has no screen to clear or report ("J", "n"), and it keeps its own cursor.
+void TMsgBaseAnsi::DoSequence(const TCsiSequence& seq) {
+  switch (seq.Final) {
+    case 'A': DoCUU(Number(seq, 0)); break;
+    case 'B': DoCUD(Number(seq, 0) & 0xFF); break;  // a count of its low eight bits
+    case 'C': DoCUF(Number(seq, 0)); break;
+    case 'D': DoCUB(Number(seq, 0)); break;
     case 'H':
-    case 'f': DoCUP(); break;
+    case 'f': {  // CUP cursor position: line and column of their low eight bits, 0 counting as 1
+      const int line = Number(seq, 0) & 0xFF;
+      const int column = Number(seq, 1) & 0xFF;
+      GotoCell(column == 0 ? 1 : column, line == 0 ? 1 : line);
+      break;
+    }
     case 'K': DoEL(); break;
-    case 'm': DoSGR(); break;
+    // The whole sequence at once: the attribute only reaches the screen when a
+    // cell is drawn.
+    case 'm': Attr = ApplyRenditions(Attr, seq); break;
     case 's':  // SCP save cursor position
       SavedCol = CurX;
       SavedRow = CurY;
@@ -169,21 +148,18 @@ void TMsgBaseAnsi::DoSequence(char final) {
   }
 }
 
-void TMsgBaseAnsi::DoCUU() {
-  std::int64_t n = NextParam();
+void TMsgBaseAnsi::DoCUU(std::int64_t n) {
   if (n == 0) n = 1;
   CurY = static_cast<std::uint16_t>(std::max<std::int64_t>(CurY - n, 1));
 }
 
-void TMsgBaseAnsi::DoCUD() {
-  int n = NextParam() & 0xFF;
+void TMsgBaseAnsi::DoCUD(int n) {
   if (n == 0) n = 1;
   CurY = static_cast<std::uint16_t>(std::min(CurY + n, kDocumentLines));
 }
 
 // Moving past column 80 goes on from the start of the next line.
-void TMsgBaseAnsi::DoCUF() {
-  std::int64_t n = NextParam();
+void TMsgBaseAnsi::DoCUF(std::int64_t n) {
   if (n == 0) n = 1;
   std::int64_t column = CurX + n;
   if (column > kDocumentColumns) {
@@ -194,16 +170,9 @@ void TMsgBaseAnsi::DoCUF() {
   }
 }
 
-void TMsgBaseAnsi::DoCUB() {
-  std::int64_t n = NextParam();
+void TMsgBaseAnsi::DoCUB(std::int64_t n) {
   if (n == 0) n = 1;
   CurX = static_cast<std::uint8_t>(std::max<std::int64_t>(CurX - n, 1));
-}
-
-void TMsgBaseAnsi::DoCUP() {
-  int line = NextParam() & 0xFF;
-  int column = NextParam() & 0xFF;
-  GotoCell(column == 0 ? 1 : column, line == 0 ? 1 : line);
 }
 
 // Blanks from the cursor through column 80 in the current attribute; the cursor
@@ -214,28 +183,6 @@ void TMsgBaseAnsi::DoEL() {
   for (int x = column; x <= kDocumentColumns; ++x) PutCell(' ');
   CurX = column;
   CurY = line;
-}
-
-void TMsgBaseAnsi::DoSGR() {
-  // With no parameters at all the sequence resets, as terminals do.
-  if (Params.empty()) Attr = 7;
-  while (!Params.empty()) {
-    std::int32_t n = NextParam();
-    if (n == 0) {
-      Attr = 7;
-    } else if (n == 1) {
-      Attr |= 8;
-    } else if (n == 5) {
-      Attr |= 128;
-    } else if (n == 7) {
-      std::uint8_t plain = Attr & ~8;
-      Attr = static_cast<std::uint8_t>((plain & 0x80) | ((plain & 0x07) << 4) | ((plain >> 4) & 0x07));
-    } else if (n >= 30 && n <= 37) {
-      Attr = static_cast<std::uint8_t>((Attr & 0xF8) | kAnsiToPc[n - 30]);
-    } else if (n >= 40 && n <= 47) {
-      Attr = static_cast<std::uint8_t>((Attr & 0x0F) | (kAnsiToPc[n - 40] << 4));
-    }
-  }
 }
 
 void TMsgBaseAnsi::DrawLine(int row, int line, bool flush) {

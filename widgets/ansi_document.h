@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/csi_tokenizer.h"
 #include "util/short_string.h"
 
 // One document cell: the character first, then its attribute.
@@ -27,8 +28,6 @@ struct AnsiImage {
   RecMessageLine Lines[kDocumentLines];  // line l at Lines[l - 1]
 };
 
-enum class AnsiMode : std::uint8_t { Normal, EscapeSeen, InSequence };
-
 class TMsgBaseAnsi {
  public:
   // The image lives inside the object: one document is one allocation of about
@@ -46,7 +45,6 @@ class TMsgBaseAnsi {
   // Stores `ch` at the cursor and advances; true when the document is full.
   bool PutCell(char ch);
   void GotoCell(int column, int line);
-  std::int32_t NextParam();
   // Puts document line `line` on screen row `row` (columns 1 to 79); nothing
   // when the line is beyond Lines.
   void DrawLine(int row, int line, bool flush);
@@ -57,12 +55,9 @@ class TMsgBaseAnsi {
   bool PipePending = false;
   ShortStr PipeDigits;
   AnsiImage Image;
-  // Parameter characters of the open control sequence. Real sequences hold a few;
-  // characters beyond 255 are dropped so hostile input cannot grow it.
-  ShortStr Params;
+  TCsiTokenizer Sequences;  // the escape sequence being read, if any
   std::uint16_t Lines = 1;
   std::uint16_t CurY = 1;
-  AnsiMode Mode = AnsiMode::Normal;
   std::uint8_t SavedCol = 1;
   std::uint16_t SavedRow = 1;
   std::uint8_t CurX = 1;
@@ -70,12 +65,10 @@ class TMsgBaseAnsi {
 
  private:
   void EndPipeCode();
-  void DoSequence(char final);
-  void DoCUU();  // cursor up
-  void DoCUD();  // cursor down
-  void DoCUF();  // cursor forward
-  void DoCUB();  // cursor back
-  void DoCUP();  // cursor position
-  void DoEL();   // erase in line, to its end
-  void DoSGR();  // select graphic rendition
+  void DoSequence(const TCsiSequence& seq);
+  void DoCUU(std::int64_t n);  // cursor up
+  void DoCUD(int n);           // cursor down
+  void DoCUF(std::int64_t n);  // cursor forward
+  void DoCUB(std::int64_t n);  // cursor back
+  void DoEL();                 // erase in line, to its end
 };

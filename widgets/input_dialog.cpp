@@ -1,7 +1,11 @@
 // InputDialog and the writer of its art.
 #include "widgets/input_dialog.h"
 
+#include <algorithm>
+
 #include "console/console.h"
+#include "console/csi_tokenizer.h"
+#include "console/rendition.h"
 #include "console/scan_codes.h"
 #include "util/string_utils.h"
 #include "widgets/line_edit.h"
@@ -36,53 +40,34 @@ constexpr std::uint8_t kEditFillAttr = 120;
 constexpr std::uint8_t kEditTextAttr = 112;
 constexpr std::uint8_t kKeyEnter = 13;
 
-// ANSI colour k is PC colour kAnsiToPc[k].
-constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::uint8_t ApplyRendition(std::uint8_t attr, int n) {
-  if (n == 0) return 7;
-  if (n == 1) return static_cast<std::uint8_t>(attr | 8);
-  if (n == 5) return static_cast<std::uint8_t>(attr | 128);
-  if (n >= 30 && n <= 37) return static_cast<std::uint8_t>((attr & 0xF8) | kAnsiToPc[n - 30]);
-  if (n >= 40 && n <= 47) return static_cast<std::uint8_t>((attr & 0x8F) | (kAnsiToPc[n - 40] << 4));
-  return attr;
-}
-
 }  // namespace
 
 std::uint8_t WriteArtLine(int x, int y, std::uint8_t attr, const ShortStr& line) {
   MoveTo(x, y);
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-      // CSI: numeric parameters, then the final byte; SGR and CUF are the only
-      // ones art lines use.
-      std::size_t end = i + 2;
-      int params[16] = {};
-      int count = 0;
-      while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == ';')) {
-        if (line[end] == ';') {
-          if (count < 15) ++count;
-        } else if (params[count] < 1000) {
-          params[count] = params[count] * 10 + (line[end] - '0');
-        }
-        ++end;
-      }
-      char final = end < line.size() ? line[end] : '\0';
-      if (final == 'm') {
-        for (int k = 0; k <= count; ++k) attr = ApplyRendition(attr, params[k]);
-      } else if (final == 'C') {
-        MoveTo(CursorColumn() + (params[0] == 0 ? 1 : params[0]), CursorRow());
-      }
-      i = end + 1;
-      continue;
+  TCsiTokenizer sequences;
+  std::size_t run = 0;  // start of the text not yet written
+  auto write_run = [&](std::size_t end) {
+    if (end > run) {
+      SetAttribute(attr);
+      WriteText(line.view().substr(run, end - run));
     }
-    std::size_t run_end = i;
-    while (run_end < line.size() && line[run_end] != '\x1b') ++run_end;
-    SetAttribute(attr);
-    WriteText(line.view().substr(i, run_end - i));
-    i = run_end;
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const TCsiStep step = sequences.Feed(static_cast<std::uint8_t>(line[i]));
+    if (step == TCsiStep::Text) continue;
+    write_run(i);
+    run = i + 1;
+    if (step != TCsiStep::Sequence) continue;
+    // Colours and cursor-forward are the only sequences art lines use.
+    const TCsiSequence& seq = sequences.Sequence();
+    if (seq.Final == 'm') {
+      attr = ApplyRenditions(attr, seq);
+    } else if (seq.Final == 'C') {
+      const std::int64_t n = seq.Param(0) == 0 ? 1 : seq.Param(0);
+      MoveTo(static_cast<int>(std::min<std::int64_t>(CursorColumn() + n, 80)), CursorRow());
+    }
   }
+  write_run(line.size());
   return attr;
 }
 

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <string>
+#include <type_traits>
 
 #include "screen_fixture.h"
 
@@ -198,27 +199,17 @@ TEST_F(AnsiInterpreterTest, ResetKeepsTheSavedCursorAndDropsAnOpenSequence) {
   EXPECT_EQ(CursorRow(), 9);
 }
 
-TEST(AnsiNextParam, TakesNumbersOffTheFront) {
-  struct {
-    const char* params;
-    std::vector<std::int32_t> numbers;
-  } cases[] = {
-      {"1;33;44", {1, 33, 44}},
-      {";5", {0, 5}},
-      {"?7", {0, 7}},
-      {"12", {12}},
-      {"1;", {1}},
-      {";;", {0, 0}},
-      {"99999999999", {INT32_MAX}},
-  };
-  for (const auto& c : cases) {
-    std::string_view rest = c.params;
-    std::vector<std::int32_t> got;
-    while (!rest.empty()) got.push_back(AnsiNextParam(rest));
-    EXPECT_EQ(got, c.numbers) << c.params;
-  }
-  std::string_view empty;
-  EXPECT_EQ(AnsiNextParam(empty), 0);
+TEST_F(AnsiInterpreterTest, MegabytesOfParametersKeepTheStateSmall) {
+  static_assert(std::is_trivially_copyable_v<TAnsiState>, "the state owns no growing storage");
+  SetAttribute(7);
+  std::string bytes = "\x1b[1;";
+  while (bytes.size() < 4u << 20) bytes += "0;";
+  Feed(bytes + "44mA");
+  // The first sixteen numbers count: bright, then fifteen resets.
+  EXPECT_EQ(CurrentAttribute(), 7);
+  EXPECT_EQ(RowText(1, 1, 1), "A");
+  Feed("\x1b[" + std::string(3u << 20, '7') + "C");
+  EXPECT_EQ(CursorColumn(), 80) << "a huge count saturates";
 }
 
 }  // namespace

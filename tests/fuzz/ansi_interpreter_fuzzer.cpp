@@ -27,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AnsiFeedText(state, bytes);
     FuzzConsole::CheckCursor();
   }
-  // An open sequence holds parameter bytes only.
-  for (char ch : state.Params) FUZZ_CHECK((ch >= '0' && ch <= '9') || ch == ';' || ch == '?');
-  if (state.Mode != TAnsiMode::InSequence) FUZZ_CHECK(state.Params.empty());
+  // However long the sequence, it holds at most the fixed number of parameters.
+  FUZZ_CHECK(state.Sequences.Sequence().Count <= TCsiSequence::kMaxParams);
   FuzzConsole::CheckCursor();
   return 0;
 }

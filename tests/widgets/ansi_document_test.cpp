@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "tests/widgets/widget_fixture.h"
 
@@ -104,6 +105,7 @@ TEST(AnsiDocument, CursorSequencesMoveTheDocumentCursor) {
       {"down", "\x1b[4B", 1, 5},
       {"down takes the low eight bits", "\x1b[257B", 1, 2},
       {"forward", "\x1b[5C", 6, 1},
+      {"a count beyond 32 bits moves by one", "\x1b[99999999999C", 2, 1},
       {"forward past column 80 wraps", "\x1b[1;79H\x1b[3C", 2, 2},
       {"back", "\x1b[1;20H\x1b[5D", 15, 1},
       {"back stops at column 1", "\x1b[1;5H\x1b[50D", 1, 1},
@@ -184,24 +186,6 @@ TEST(AnsiDocument, EraseToEndOfLineBlanksInTheCurrentAttributeAndStays) {
   EXPECT_EQ(document->Lines, 1);
 }
 
-TEST(AnsiDocument, NextParamTakesNumbersOffTheFront) {
-  TMsgBaseAnsi* document = new TMsgBaseAnsi;
-  const std::pair<const char*, std::vector<int>> cases[] = {
-      {"1;37", {1, 37}},
-      {"?7", {0, 7}},
-      {"12", {12}},
-      {";5", {0, 5}},
-      {"3;", {3}},
-  };
-  for (const auto& [params, numbers] : cases) {
-    document->Params = params;
-    std::vector<int> got;
-    while (!document->Params.empty()) got.push_back(document->NextParam());
-    EXPECT_EQ(got, numbers) << params;
-  }
-  delete document;
-}
-
 TEST(AnsiDocument, EndOfTextStopsLoadingBeforeWhatFollows) {
   bool stopped = false;
   auto document = Parse("ab\x1a" "SAUCE00", &stopped);
@@ -241,7 +225,7 @@ TEST(AnsiDocument, MovesStayInsideTheDocument) {
 
 TEST(AnsiDocument, AnEndlessParameterRunStaysBounded) {
   auto document = Parse("\x1b[" + std::string(100000, '7') + "Bx");
-  EXPECT_LE(document->Params.size(), 255u);
+  static_assert(std::is_trivially_copyable_v<decltype(document->Sequences)>, "no growing parameter text");
   EXPECT_EQ(document->Cell(1, 2).Ch, 'x') << "an unreadable count moves by the least";
 }
 
@@ -253,7 +237,7 @@ TEST(AnsiDocument, ClearEmptiesTheDocument) {
   EXPECT_EQ(document->CurY, 1);
   EXPECT_EQ(document->Attr, 7);
   EXPECT_FALSE(document->PipePending);
-  EXPECT_EQ(document->Mode, AnsiMode::Normal);
+  EXPECT_EQ(document->Sequences.State(), TCsiState::Normal);
   EXPECT_EQ(document->Cell(1, 1).Ch, '\0');
   EXPECT_EQ(document->Cell(1, 2).Ch, '\0');
 }
