@@ -181,22 +181,27 @@ void FillS3mSamples(std::vector<char>& bytes, int offset) {
   }
 }
 
-TEST(ModuleChecks, ZeroedSamplesRenderSilent) {
+// aryx with every sample rewritten as one level, rendered once.
+Rendering RenderAryxWithSamplesAt(int offset) {
   std::vector<char> bytes = ReadFile(std::string(VESK_RESOURCES_DIR) + "/" + kModules[3].file);
-  ASSERT_GT(bytes.size(), 1000u);
-  FillS3mSamples(bytes, 0);
+  EXPECT_GT(bytes.size(), 1000u);
+  if (bytes.size() <= 1000) return {};
+  FillS3mSamples(bytes, offset);
   Loaded loaded = Load(bytes);
-  ASSERT_NE(loaded.module, nullptr);
-  EXPECT_LT(RenderModule(loaded.module.get()).peak, 0.01);
+  EXPECT_NE(loaded.module, nullptr);
+  return loaded.module ? RenderModule(loaded.module.get()) : Rendering{};
+}
+
+TEST(ModuleChecks, ZeroedSamplesRenderSilent) {
+  Rendering rendering = RenderAryxWithSamplesAt(0);
+  EXPECT_GT(rendering.seconds, 100.0);
+  EXPECT_LT(rendering.peak, 0.01);
 }
 
 TEST(ModuleChecks, SamplesOffZeroFailTheCentredMix) {
-  std::vector<char> bytes = ReadFile(std::string(VESK_RESOURCES_DIR) + "/" + kModules[3].file);
-  ASSERT_GT(bytes.size(), 1000u);
-  FillS3mSamples(bytes, 24);
-  Loaded loaded = Load(bytes);
-  ASSERT_NE(loaded.module, nullptr);
-  EXPECT_FALSE(MixIsCentred(RenderModule(loaded.module.get())));
+  Rendering rendering = RenderAryxWithSamplesAt(24);
+  EXPECT_GT(rendering.seconds, 100.0);
+  EXPECT_FALSE(MixIsCentred(rendering));
 }
 
 // Small songs that break, or keep, the arrangement rules: a held chord in
