@@ -6,6 +6,7 @@
 #include "ansi/ansi_interpreter.h"
 #include "console/console.h"
 #include "util/file_access.h"
+#include "util/pipe_code.h"
 #include "util/string_utils.h"
 
 namespace {
@@ -84,13 +85,6 @@ bool ApplyPaceKey(std::uint8_t key, std::int32_t& pace) {
   return true;
 }
 
-// The number of a two-digit pipe colour code "00" to "23", or -1.
-int PipeCodeNumber(std::uint8_t first, std::uint8_t second) {
-  if (first < '0' || first > '9' || second < '0' || second > '9') return -1;
-  const int n = (first - '0') * 10 + (second - '0');
-  return n <= 23 ? n : -1;
-}
-
 }  // namespace
 
 void SetDisplayPaceArgument(const ShortStr& text) { g_pace_argument = text; }
@@ -135,7 +129,8 @@ void DisplayAnsiFile(const ShortStr& path, std::int32_t pace) {
     // The pipe is examined before the interpreter sees it, whatever its state.
     const TBlockReader::TByte c1 = reader.Next();
     const TBlockReader::TByte c2 = reader.Next();
-    const int code = PipeCodeNumber(c1.value, c2.value);
+    const char chars[2] = {static_cast<char>(c1.value), static_cast<char>(c2.value)};
+    const int code = PipeColourCode(std::string_view(chars, 2), kPipeDigitsOnly);
     if (code >= 0) {
       AnsiFeedText(state, PipeCodeToAnsi(code));
     } else {

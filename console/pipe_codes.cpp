@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "util/date_time.h"
+#include "util/pipe_code.h"
 #include "util/string_utils.h"
 
 namespace {
@@ -65,9 +66,6 @@ const ScreenCode kScreenCodes[] = {
 // these counts as handled even when its second character names no action.
 constexpr std::string_view kGroups = "BCDOPRSTX[";
 
-// The number of a pipe code's characters, low 8 bits.
-int CodeNumber(const ShortStr& code) { return StrToNum(code) & 0xFF; }
-
 }  // namespace
 
 std::uint8_t PipeColourAttr(std::uint8_t attr, int n) {
@@ -95,8 +93,8 @@ void WriteCodedAt(int x, int y, std::uint8_t attr, const ShortStr& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == ConOut->CodeLead) {
       ShortStr code = text.substr(i + 1, 2);
-      int n = CodeNumber(code);
-      if (code == "00" || n != 0) {
+      const int n = PipeColourCode(code, kPipeCodedWriter);
+      if (n >= 0) {
         SetAttribute(PipeColourAttr(CurrentAttribute(), n));
         i += 2;
         continue;
@@ -115,10 +113,8 @@ void WriteCodedAt(int x, int y, std::uint8_t attr, const ShortStr& text) {
 void WriteCoded(const ShortStr& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == ConOut->CodeLead) {
-      ShortStr code = text.substr(i + 1, 2);
-      int n = CodeNumber(code);
-      bool marked = !code.empty() && (code[0] == '&' || code[0] == '$');
-      if (code == "00" || (n >= 1 && n <= 23 && !marked)) {
+      const int n = PipeColourCode(text.view().substr(i + 1), kPipeAtTextEnd | kPipeNoBaseMarks);
+      if (n >= 0) {
         SetAttribute(PipeColourAttr(CurrentAttribute(), n));
         i += 2;
         continue;

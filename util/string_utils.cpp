@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "util/pipe_code.h"
+
 char LowerChar(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
 
 static char UpperChar(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
@@ -64,19 +66,12 @@ ShortStr PadCentre(const ShortStr& text, std::uint8_t width, char fill) {
   return RepeatChar(fill, front) + text + RepeatChar(fill, static_cast<std::uint8_t>(spare - front));
 }
 
-bool IsPipeColourCode(char first, char second) {
-  if (first == '0' && second == '0') return true;
-  char digits[2] = {first, second};
-  std::int32_t value = StrToNum(ShortStr(std::string_view(digits, 2)));
-  return value >= 1 && value <= 23;
-}
-
 ShortStr RemovePipeColours(const ShortStr& text) {
   ShortStr result;
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '|' && i + 2 < text.size()) {
-      if (!IsPipeColourCode(text[i + 1], text[i + 2])) result += text.view().substr(i, 3);
+      if (PipeColourCode(text.view().substr(i + 1, 2)) < 0) result += text.view().substr(i, 3);
       i += 3;
     } else {
       result += text[i];
@@ -86,18 +81,24 @@ ShortStr RemovePipeColours(const ShortStr& text) {
   return result;
 }
 
-std::uint8_t VisibleLength(const ShortStr& text) {
-  ShortStr rest = text;
-  for (;;) {
-    std::size_t bar = rest.view().find('|');
-    if (bar == std::string_view::npos || bar + 2 >= rest.size()) break;
-    rest.Erase(bar, 3);
+std::uint8_t VisibleLength(const ShortStr& text, unsigned rule) {
+  // Walked the way a coded writer walks it: a colour code takes no column; a
+  // pipe that starts none is shown and the characters after it are read again.
+  std::size_t width = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '|' && PipeColourCode(text.view().substr(i + 1), rule) >= 0) {
+      i += 3;
+    } else {
+      ++width;
+      ++i;
+    }
   }
-  return static_cast<std::uint8_t>(rest.size());
+  return static_cast<std::uint8_t>(width);
 }
 
-std::uint8_t PipeFieldWidth(const ShortStr& text, std::uint8_t width) {
-  return static_cast<std::uint8_t>(width + text.size() - VisibleLength(text));
+std::uint8_t PipeFieldWidth(const ShortStr& text, std::uint8_t width, unsigned rule) {
+  return static_cast<std::uint8_t>(width + text.size() - VisibleLength(text, rule));
 }
 
 static int DigitValue(char ch) {

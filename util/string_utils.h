@@ -19,11 +19,14 @@ ShortStr RepeatChar(char ch, std::uint8_t count);
 ShortStr PadRight(const ShortStr& text, std::uint8_t width, char fill);
 ShortStr PadLeft(const ShortStr& text, std::uint8_t width, char fill);
 ShortStr PadCentre(const ShortStr& text, std::uint8_t width, char fill);
-// True when "|" + first + second is a pipe colour code ("00", or 1 to 23).
-bool IsPipeColourCode(char first, char second);
+// The text without its pipe colour codes (the common rule of util/pipe_code.h);
+// every other pipe triple stays whole.
 ShortStr RemovePipeColours(const ShortStr& text);
-std::uint8_t VisibleLength(const ShortStr& text);
-std::uint8_t PipeFieldWidth(const ShortStr& text, std::uint8_t width);
+// The columns the text takes on screen when a writer with pipe-code rule `rule`
+// writes it: its colour codes take none, everything else one each.
+std::uint8_t VisibleLength(const ShortStr& text, unsigned rule = 0);
+// The width to pad a field to so that `width` columns of it are visible.
+std::uint8_t PipeFieldWidth(const ShortStr& text, std::uint8_t width, unsigned rule = 0);
 std::int32_t StrToNum(const ShortStr& text);
 // Like StrToNum, but tells whether the text was a number at all.
 bool ParseNumber(const ShortStr& text, std::int32_t& value);

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/rendition.h"
+#include "util/pipe_code.h"
 #include "util/string_utils.h"
 
 namespace {
@@ -56,12 +57,9 @@ bool TMsgBaseAnsi::ProcessBuffer(const char* bytes, std::size_t length) {
 }
 
 void TMsgBaseAnsi::EndPipeCode() {
-  std::int32_t n = 0;
-  bool number = ParseNumber(PipeDigits, n);
-  if (number && n >= 0 && n <= 15) {
-    Attr = static_cast<std::uint8_t>(n + (Attr & 0x70));
-  } else if (number && n >= 16 && n <= 23) {
-    Attr = static_cast<std::uint8_t>((Attr & 0x0F) + (n - 16) * 16);
+  const int n = PipeColourCode(PipeDigits, kPipeAnyZero);
+  if (n >= 0) {
+    Attr = PipeColourAttr(Attr, n);
   } else {
     PutCell('|');
     PutCell(PipeDigits[0]);

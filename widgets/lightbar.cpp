@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/scan_codes.h"
+#include "util/pipe_code.h"
 #include "util/string_utils.h"
 
 namespace {
@@ -28,8 +29,11 @@ void TBar::AddItem(const ShortStr& text) {
 
 void TBar::DrawItem(std::int32_t index, bool highlighted) {
   const ShortStr& text = Items[static_cast<std::size_t>(index)].Text;
-  // The field counts visible columns: pipe codes in the text widen it by their own length.
-  ShortStr field = PadRight(text, PipeFieldWidth(text, static_cast<std::uint8_t>(run_.width)), ' ');
+  // The field counts visible columns: the colour codes that the coded writer
+  // takes out widen it by their own length. Blanks follow the text, so no code
+  // of it is cut short by the end of the text.
+  ShortStr field =
+      PadRight(text, PipeFieldWidth(text, static_cast<std::uint8_t>(run_.width), kPipeAnyByte), ' ');
   WriteCodedAt(run_.x, run_.y + index - run_.top, 7, (highlighted ? HiColor : LoColor) + field);
   if (highlighted && OnHighlight) OnHighlight(Current);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "util/pipe_code.h"
+
 TEST(StringUtils, Padding) {
   EXPECT_EQ(PadRight("abc", 5, '.'), "abc..");
   EXPECT_EQ(PadRight("abc", 2, '.'), "ab");
@@ -51,8 +53,11 @@ TEST(StringUtils, PipeCodesAreMeasuredAndRemoved) {
   EXPECT_EQ(RemovePipeColours("|00A|23B|24C"), "AB|24C");
   EXPECT_EQ(RemovePipeColours("| 5x"), "x");  // " 5" reads as 5
   EXPECT_EQ(VisibleLength("|07Hi"), 2);
-  EXPECT_EQ(VisibleLength("x|zz"), 1);
+  EXPECT_EQ(VisibleLength("x|zz"), 4) << "a pipe that starts no colour code is shown";
   EXPECT_EQ(VisibleLength("ab|"), 3);
+  EXPECT_EQ(VisibleLength("||07x"), 2) << "the second pipe starts the code";
+  EXPECT_EQ(VisibleLength("|99a|1", kPipeCodedWriter), 1);
+  EXPECT_EQ(VisibleLength("|99a|1"), 6);
   EXPECT_EQ(PipeFieldWidth("|14Hi", 10), 13);
 }
 

@@ -81,6 +81,17 @@ TEST_F(LightbarTest, PipeCodesInAnItemDoNotTakeColumnsOfTheField) {
   EXPECT_EQ(CellAttr(kX, kY), (kHiAttr & 0x70) + 14);
 }
 
+TEST_F(LightbarTest, APipeThatIsNoColourCodeTakesItsColumns) {
+  FillScreen();
+  bar.AddItem("|abHi");  // shown as written: five columns
+  bar.AddItem("|99Hi");  // the writer takes any number as a colour: two columns
+  bar.AddItem("Hi|1");   // the padding follows, so "|1 " is text: four columns
+  RunWith(Keys::Escape);
+  EXPECT_EQ(RowText(kY, kX, kX + kWidth), "|abHi" + std::string(kWidth - 5, ' ') + "Z");
+  EXPECT_EQ(RowText(kY + 1, kX, kX + kWidth), "Hi" + std::string(kWidth - 2, ' ') + "Z");
+  EXPECT_EQ(RowText(kY + 2, kX, kX + kWidth), "Hi|1" + std::string(kWidth - 4, ' ') + "Z");
+}
+
 struct StartCase {
   int count;
   int start;
