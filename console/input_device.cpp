@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "util/platform.h"
+
 namespace {
 
 int g_input_fd = 0;
@@ -26,11 +28,6 @@ constexpr std::uint8_t kCtrlC = 3;
 
 InputReader g_reader = ReadDescriptor;
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
 
 // Polls the keyboard descriptor; a hang-up or an error counts as readable, so
 // that the read which follows reports it.
@@ -140,7 +137,7 @@ void TInputLinux::Decode(bool may_expire) {
     --ByteCount;
     if (++ByteOut == 256) ByteOut = 0;
     TKeyEvents events;
-    decoder_.Feed(byte, NowMs(), events);
+    decoder_.Feed(byte, MonotonicMs(), events);
     Take(events);
   }
   if (ByteCount > 0 || !decoder_.Waiting() || FreeKeySlots() < kSlotsPerByte) return;
@@ -148,15 +145,15 @@ void TInputLinux::Decode(bool may_expire) {
   if (g_input_closed)
     decoder_.Finish(events);  // no more bytes can come
   else if (may_expire)
-    decoder_.Expire(NowMs(), events);
+    decoder_.Expire(MonotonicMs(), events);
   Take(events);
 }
 
 bool TInputLinux::WaitReadable(int timeout_ms) {
   if (g_input_closed) return true;
-  const long until = timeout_ms < 0 ? 0 : NowMs() + timeout_ms;
+  const long until = timeout_ms < 0 ? 0 : MonotonicMs() + timeout_ms;
   for (;;) {
-    int wait = timeout_ms < 0 ? -1 : static_cast<int>(std::max(0L, until - NowMs()));
+    int wait = timeout_ms < 0 ? -1 : static_cast<int>(std::max(0L, until - MonotonicMs()));
     if (g_wait_hook && (wait < 0 || wait > kWaitSliceMs)) wait = kWaitSliceMs;
     const bool blocking = wait != 0;
     if (blocking && g_wait_hook) g_wait_hook();
@@ -169,7 +166,7 @@ bool TInputLinux::WaitReadable(int timeout_ms) {
       MarkInputClosed();
       return true;
     }
-    if (timeout_ms >= 0 && NowMs() >= until) return false;
+    if (timeout_ms >= 0 && MonotonicMs() >= until) return false;
   }
 }
 
@@ -199,13 +196,13 @@ bool TInputLinux::WaitInput(int timeout_ms) {
 }
 
 bool TInputLinux::KeyWithin(int timeout_ms) {
-  const long until = timeout_ms < 0 ? 0 : NowMs() + timeout_ms;
+  const long until = timeout_ms < 0 ? 0 : MonotonicMs() + timeout_ms;
   for (;;) {
     // A begun sequence is given up only when nothing more is buffered or readable.
     Decode(ByteCount == 0 && PollKeyboard(0) <= 0);
     if (KeyIn != KeyOut) return true;
     if (g_input_closed) return false;
-    const long now = NowMs();
+    const long now = MonotonicMs();
     long wait;
     if (decoder_.Waiting()) {
       wait = std::max(0L, decoder_.Deadline() - now);  // at most 10 ms, even past the caller's time

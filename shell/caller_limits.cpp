@@ -11,6 +11,7 @@
 #include "console/telnet_link.h"
 #include "shell/banners.h"
 #include "shell/shutdown.h"
+#include "util/platform.h"
 #include "util/string_utils.h"
 
 namespace {
@@ -37,11 +38,8 @@ int g_notice_right = 0;
 TCharInfo g_under_notice[80] = {};
 TCharInfo g_notice_cells[80] = {};
 
-double Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
+// Seconds of the monotonic clock.
+double Now() { return static_cast<double>(MonotonicMs()) / 1000.0; }
 
 // Every key byte that comes in starts the idle count again.
 std::size_t ReadAndNoteKeys(int fd, unsigned char* buf, std::size_t max) {

@@ -15,6 +15,7 @@
 #include "shell/program_state.h"
 #include "shell/scratch_files.h"
 #include "shell/shutdown.h"
+#include "util/platform.h"
 #include "widgets/ansi_viewer.h"
 
 namespace {
@@ -34,20 +35,14 @@ void OnCallerWindowSize(int columns, int rows) {
   TermRows = static_cast<std::uint8_t>(rows);
 }
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
 // Reads the client's answers until it has taken character mode (or a second
 // has passed), so that what its terminal sends next is not held back in a line
 // buffer. Keys typed meanwhile are kept for the keyboard.
 void AwaitNegotiation(TelnetLink& link, int fd) {
   std::string keys;
-  const long deadline = NowMs() + kNegotiationMs;
+  const long deadline = MonotonicMs() + kNegotiationMs;
   while (!link.Settled()) {
-    const long left = deadline - NowMs();
+    const long left = deadline - MonotonicMs();
     if (left <= 0) break;
     pollfd ready{fd, POLLIN, 0};
     const int got = poll(&ready, 1, static_cast<int>(left));

@@ -1,15 +1,12 @@
 // Reading of DOOR32.SYS, DOOR.SYS and DORINFOn.DEF.
 #include "shell/drop_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "util/platform.h"
 
 namespace {
 
@@ -292,33 +289,17 @@ bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop
 }
 
 bool ReadDropFile(const std::string& path, DropFile& drop, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    if (!error.empty()) error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
-    return false;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    error = "not a regular file";
-    return false;
-  }
   // One byte more than the limit tells an overlong file without reading it all.
-  std::string bytes(kMaxDropFileBytes + 1, '\0');
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = std::string("cannot be read: ") + std::strerror(errno);
-      close(fd);
+  std::string bytes;
+  int error_number = 0;
+  switch (ReadWholeFile(path, kMaxDropFileBytes + 1, bytes, error_number)) {
+    case TWholeFile::Read: break;
+    case TWholeFile::CannotOpen:
+      error = std::strerror(error_number);
+      if (!error.empty()) error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
       return false;
-    }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+    case TWholeFile::NotRegular: error = "not a regular file"; return false;
+    case TWholeFile::CannotRead: error = std::string("cannot be read: ") + std::strerror(error_number); return false;
   }
-  close(fd);
-  bytes.resize(have);
   return ParseDropFile(path, bytes, drop, error);
 }

@@ -10,22 +10,10 @@
 #include "shell/program_state.h"
 #include "shell/scratch_files.h"
 #include "shell/shutdown.h"
+#include "util/platform.h"
 #include "util/string_utils.h"
 
 namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 ShortStr ReasonOf(int error_number) {
   if (error_number == ELOOP) return "a symbolic link stands at that name and is not followed";

@@ -1,6 +1,7 @@
 // Retrying file primitives, I/O codes and path helpers.
 #include "util/file_access.h"
 
+#include "util/platform.h"
 #include "util/string_utils.h"
 
 #include <errno.h>
@@ -11,13 +12,7 @@
 
 int LastIoCode = 0;
 
-static void SleepForRetry(unsigned milliseconds) {
-  timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
-}
-
-void (*IoRetryWait)(unsigned milliseconds) = SleepForRetry;
+void (*IoRetryWait)(unsigned milliseconds) = SleepMilliseconds;
 
 int IoCodeFromErrno(int error_number) {
   switch (error_number) {
