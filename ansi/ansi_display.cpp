@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint8_t kEndOfFile = 26;
+constexpr std::uint8_t kEndOfFile = '\x1a';
 constexpr int kBlockSize = 4096;
 constexpr std::uint16_t kPauseMs = 6;
 
@@ -75,7 +75,7 @@ std::uint8_t TakeWholeKey() {
 // Applies one key pressed during the drawing; answers false for Esc.
 bool ApplyPaceKey(std::uint8_t key, std::int32_t& pace) {
   switch (key) {
-    case 27: return false;
+    case '\x1b': return false;
     case '*': pace = 20; break;
     case '+': pace += 3; break;
     case '-': pace -= 3; break;  // no lower limit: at 0 or below the pauses stop

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kEscape = '\x1b';
 
 bool IsParameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }     // digits ; < = > ?
 bool IsIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }  // blank ! " # $ ...
@@ -62,7 +62,7 @@ void TKeyDecoder::Feed(std::uint8_t b, long now_ms, TKeyEvents& out) {
       if (b == kEscape) {
         Start(now_ms);
       } else if (b == 127) {
-        out.Add(Key(8));  // the Delete byte that most terminals send for Backspace
+        out.Add(Key('\b'));  // the Delete byte that most terminals send for Backspace
       } else if (b != 0) {
         // A NUL (Ctrl-Space, or the pad after a telnet CR) is no key: read as one
         // it would turn the key after it into a scan code.
@@ -130,8 +130,8 @@ void TKeyDecoder::DecodeAlt(std::uint8_t b, TKeyEvents& out) {
   const std::uint8_t alt = AltScanCode(static_cast<char>(b));
   if (alt != 0) {
     out.Add(Key(0, alt));
-  } else if (b == 10) {
-    out.Add(Key(10));
+  } else if (b == '\n') {
+    out.Add(Key('\n'));
   } else if (b == 0) {
     out.Add(Key(kEscape));  // a NUL is no key, here as anywhere
   } else {

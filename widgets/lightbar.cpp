@@ -13,10 +13,10 @@ constexpr std::uint16_t kWaveStepMs = 60;
 constexpr char kMarkAbove = '\xF4';
 constexpr char kMarkBelow = '\xF5';
 constexpr std::uint8_t kKeyCtrlA = 1;
-constexpr std::uint8_t kKeyBackspace = 8;
-constexpr std::uint8_t kKeyEnter = 13;
+constexpr std::uint8_t kKeyBackspace = '\b';
+constexpr std::uint8_t kKeyEnter = '\r';
 constexpr std::uint8_t kKeyCtrlY = 25;
-constexpr std::uint8_t kKeyEscape = 27;
+constexpr std::uint8_t kKeyEscape = '\x1b';
 }  // namespace
 
 TBar::TBar() = default;
