@@ -863,6 +863,9 @@ ASCII_SHADES = {FULL: "#", DARK: "%", MEDIUM: ";", LIGHT: ":"}
 # Inside lettering the dither would break the letters up: the strokes stay
 # solid and the colour carries the shading.
 ASCII_LETTER_SHADES = {FULL: "#", DARK: "#", MEDIUM: "#", LIGHT: "#"}
+# A shape drawn in bands (the sun) stays a solid shape, its half-tone bands
+# thinned to a dither.
+ASCII_ART_SHADES = {FULL: "#", DARK: "#", MEDIUM: "#", LIGHT: "%"}
 
 
 def ascii_for_cell(cv, x, y):
@@ -885,7 +888,7 @@ def ascii_for_cell(cv, x, y):
         if top and bot:
             if c.kind == "letter":
                 return ASCII_LETTER_SHADES.get(c.ch, "#"), fg, 0
-            return ASCII_SHADES.get(c.ch, "#"), fg, 0
+            return ASCII_ART_SHADES.get(c.ch, "#"), fg, 0
         left, right = cv.cell(x - 1, y), cv.cell(x + 1, y)
 
         def solid(n):
