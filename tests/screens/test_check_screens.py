@@ -123,6 +123,7 @@ ANSI_FAULTS = [
     ("a sixth mark", "article_hdr", before_end(b"\x1b[10;10H!"), "not 5"),
     ("a mark lost", "article_hdr", lambda d: d.replace(b"!", b" ", 1), "not 5"),
     ("text after a field mark", "article_hdr", before_end(b"\x1b[3;70HZ"), "not free from its mark"),
+    ("a label against its field", "article_hdr", before_end(b"\x1b[2;49H\xfa"), "runs into its field"),
     ("help without Ctrl-S", "help", lambda d: d.replace(b"Ctrl-S", b"Ctrl+S"), "does not show"),
 ]
 

@@ -540,6 +540,8 @@ def check_header(grid, data):
                 break
         if label not in grid.text(row, 1, x).lower():
             errs.append("row %d has no %r label before its mark" % (row, label))
+        if grid.ch(x - 1, row) != 32:
+            errs.append("row %d: the label runs into its field (no blank before the mark)" % row)
     return errs
 
 
