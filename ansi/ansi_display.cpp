@@ -104,14 +104,14 @@ ShortStr PipeCodeToAnsi(int code) {
   return text;
 }
 
-void DisplayAnsiFile(const ShortStr& path, std::int32_t pace) {
+void DisplayAnsiFile(std::string_view path, std::int32_t pace) {
   TAnsiState state;
   AnsiReset(state);
 
   TFile file;
   AssignFile(file, path);
   if (!OpenRetry(file, 1, 0)) {
-    WriteLineText("File " + path + " not found.");
+    WriteLineText("File " + std::string(path) + " not found.");
     return;
   }
 

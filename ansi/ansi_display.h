@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "util/short_string.h"
 
@@ -13,7 +14,7 @@
 // Esc stops, "*" sets the pace to 20, "+" and "-" change it by 3, "/" sets it to
 // the pace argument. A file that cannot be opened gives the line
 // "File <path> not found.".
-void DisplayAnsiFile(const ShortStr& path, std::int32_t pace);
+void DisplayAnsiFile(std::string_view path, std::int32_t pace);
 
 // The ANSI sequence for pipe colour code 0-23. Dark foregrounds (0-7) carry the
 // current background after their reset, so the background survives.

@@ -15,19 +15,21 @@
 
 namespace {
 
-ShortStr ReasonOf(int error_number) {
+std::string ReasonOf(int error_number) {
   if (error_number == ELOOP) return "a symbolic link stands at that name and is not followed";
-  return ShortStr(strerror(error_number));
+  return strerror(error_number);
 }
 
-[[noreturn]] void CannotWrite(const ShortStr& path, const ShortStr& reason) {
+[[noreturn]] void CannotWrite(const std::string& path, const std::string& reason) {
   FatalExit("vesk: cannot write " + path + ": " + reason);
 }
 
 }  // namespace
 
-bool FindResource(const ShortStr& name, std::string_view& bytes) {
-  const ShortStr wanted = UpperStr(name);
+bool FindResource(std::string_view name, std::string_view& bytes) {
+  std::string wanted(name);
+  for (char& ch : wanted)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   for (std::size_t i = 0; i < ResourceCount; ++i) {
     if (wanted == ResourceTable[i].Name) {
       bytes = std::string_view(reinterpret_cast<const char*>(ResourceTable[i].Data),
@@ -38,9 +40,11 @@ bool FindResource(const ShortStr& name, std::string_view& bytes) {
   return false;
 }
 
-void WriteResourceToFile(const ShortStr& name, const ShortStr& path) {
+void WriteResourceToFile(std::string_view name, std::string_view file) {
+  const std::string path(file);
   std::string_view bytes;
-  if (!FindResource(name, bytes)) CannotWrite(path, "the resource \"" + name + "\" is not built into the program");
+  if (!FindResource(name, bytes))
+    CannotWrite(path, "the resource \"" + std::string(name) + "\" is not built into the program");
   const int fd = CreateScratchFile(path);
   if (fd < 0) CannotWrite(path, ReasonOf(errno));
   if (!WriteAll(fd, bytes)) {
@@ -52,7 +56,7 @@ void WriteResourceToFile(const ShortStr& name, const ShortStr& path) {
   if (close(fd) != 0 && errno != EINTR) CannotWrite(path, ReasonOf(errno));
 }
 
-void ShowResourceScreen(const ShortStr& name) {
+void ShowResourceScreen(std::string_view name) {
   SetForeground(7);
   ClearConsole();
   const ShortStr path = CurrentFolderScratchPath("tmp.ans");

@@ -19,14 +19,14 @@ extern const TResourceEntry ResourceTable[];
 extern const std::size_t ResourceCount;
 
 // The bytes of the resource `name` (any case); false when there is none.
-bool FindResource(const ShortStr& name, std::string_view& bytes);
+bool FindResource(std::string_view name, std::string_view& bytes);
 
 // Writes every byte of the resource to `path` as a scratch file (created or
 // truncated, never through a symbolic link) and closes it. A missing resource or
 // a file that cannot be written ends the program with a line naming the file
 // and the reason.
-void WriteResourceToFile(const ShortStr& name, const ShortStr& path);
+void WriteResourceToFile(std::string_view name, std::string_view path);
 
 // Clears the screen in light grey, writes the screen resource to "tmp.ans",
 // draws it at the reader's pace and deletes the file again.
-void ShowResourceScreen(const ShortStr& name);
+void ShowResourceScreen(std::string_view name);

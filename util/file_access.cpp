@@ -2,6 +2,7 @@
 #include "util/file_access.h"
 
 #include "util/platform.h"
+#include "util/short_string.h"
 #include "util/string_utils.h"
 
 #include <errno.h>
@@ -53,7 +54,7 @@ static bool Retry(Attempt attempt) {
   return LastIoCode == 0;
 }
 
-void AssignFile(TFile& file, const ShortStr& path) {
+void AssignFile(TFile& file, std::string_view path) {
   file.path = path;
   file.fd = -1;
   file.record_size = 1;
@@ -69,7 +70,7 @@ bool OpenRetry(TFile& file, int record_size, std::uint8_t mode) {
   file.record_size = record_size > 0 ? record_size : 1;
   return Retry([&]() -> int {
     if (file.fd >= 0) close(file.fd);
-    file.fd = open(file.path.c_path().c_str(), access | O_CLOEXEC);
+    file.fd = open(file.path.c_str(), access | O_CLOEXEC);
     return file.fd >= 0 ? 0 : errno;
   });
 }
@@ -93,24 +94,29 @@ void CloseFile(TFile& file) {
   file.fd = -1;
 }
 
-bool IsFile(const ShortStr& path) {
+bool IsFile(std::string_view path) {
   if (path.empty()) return false;
   struct stat info {};
-  if (stat(path.c_path().c_str(), &info) != 0) return false;
+  if (stat(std::string(path).c_str(), &info) != 0) return false;
   return !S_ISDIR(info.st_mode);
 }
 
-ShortStr ExePath() {
+std::string ExePath() {
   char target[512];
   ssize_t length = readlink("/proc/self/exe", target, sizeof target);
-  if (length <= 0 || length > static_cast<ssize_t>(ShortStr::kMaxLength) || target[0] != '/') return ShortStr();
-  return ShortStr(std::string_view(target, static_cast<std::size_t>(length)));
+  // The program's folder must fit a short text with room for the names under it.
+  if (length <= 0 || length > static_cast<ssize_t>(ShortStr::kMaxLength) || target[0] != '/') return std::string();
+  return std::string(target, static_cast<std::size_t>(length));
 }
 
-ShortStr PathPart(const ShortStr& path) {
-  if (path.view().find('/') == std::string_view::npos) return ShortStr();
-  std::size_t last = path.view().find_last_of("/\\");
-  return path.substr(0, last + 1);
+std::string PathPart(std::string_view path) {
+  if (path.find('/') == std::string_view::npos) return std::string();
+  std::size_t last = path.find_last_of("/\\");
+  return std::string(path.substr(0, last + 1));
 }
 
-ShortStr ExeDir() { return WithTrailingSlash(PathPart(ExePath())); }
+std::string ExeDir() {
+  std::string dir = PathPart(ExePath());
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-
-#include "util/short_string.h"
+#include <string>
+#include <string_view>
 
 // Code of the last attempt of the last retry primitive, in the classic DOS
 // numbering: 0 none, 2 no such file, 3 name too long, 4 too many open files,
@@ -23,12 +23,12 @@ int IoCodeFromErrno(int error_number);
 // A file variable bound to a path; the primitives open and read it, the caller
 // closes it.
 struct TFile {
-  ShortStr path;
+  std::string path;
   int fd = -1;
   int record_size = 1;
 };
 
-void AssignFile(TFile& file, const ShortStr& path);
+void AssignFile(TFile& file, std::string_view path);
 // Opens the existing file with the access of the low bits of `mode` (0 read,
 // 1 write, 2 read-write; sharing bits above them are ignored), in records of
 // `record_size` bytes. Tried up to 20 times, 100 ms apart, while access is denied.
@@ -38,9 +38,11 @@ bool OpenRetry(TFile& file, int record_size, std::uint8_t mode);
 bool ReadRetry(TFile& file, void* buffer, int count, int& records_read);
 void CloseFile(TFile& file);
 
-bool IsFile(const ShortStr& path);
+bool IsFile(std::string_view path);
 // The running executable's path ("/proc/self/exe"); empty when it cannot be read,
 // is longer than 255 bytes or does not begin with "/".
-ShortStr ExePath();
-ShortStr ExeDir();
-ShortStr PathPart(const ShortStr& path);
+std::string ExePath();
+// The folder of the executable, ending in "/"; "/" when its path is unknown.
+std::string ExeDir();
+// The path up to and including its last "/" (or "\"); empty without a "/".
+std::string PathPart(std::string_view path);

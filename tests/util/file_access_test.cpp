@@ -103,9 +103,30 @@ TEST_F(FileAccessTest, IsFileAndPaths) {
   EXPECT_EQ(PathPart("a\\b"), "");
   EXPECT_EQ(PathPart("/a\\b"), "/a\\");
   EXPECT_EQ(PathPart("/mag"), "/");
-  ShortStr dir = ExeDir();
+  const std::string dir = ExeDir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir[0], '/');
   EXPECT_EQ(dir[dir.size() - 1], '/');
-  EXPECT_EQ(ExePath().view().substr(0, dir.size()), dir.view());
+  EXPECT_EQ(ExePath().substr(0, dir.size()), dir);
+}
+
+TEST_F(FileAccessTest, APathLongerThanAShortTextNamesItsOwnFile) {
+  const std::string a(100, 'a');
+  const std::string b(100, 'b');
+  ASSERT_EQ(mkdir((dir_ + "/" + a).c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/" + a + "/" + b).c_str(), 0755), 0);
+  const std::string folder = a + "/" + b + "/";
+  const std::string full = Write(folder + std::string(300 - (dir_.size() + 1 + folder.size()), 'c'), "right");
+  ASSERT_GT(full.size(), 255u);
+  Write(full.substr(dir_.size() + 1, 255 - dir_.size() - 1), "wrong");  // where a cut path would lead
+
+  TFile file;
+  AssignFile(file, full);
+  ASSERT_TRUE(OpenRetry(file, 1, 0));
+  char bytes[16] = {};
+  int got = 0;
+  ASSERT_TRUE(ReadRetry(file, bytes, sizeof bytes, got));
+  CloseFile(file);
+  EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(got)), "right");
+  EXPECT_TRUE(IsFile(full));
 }
