@@ -16,7 +16,7 @@ void OnHotkey(char key, std::int32_t) {
       ShutDownAndExit();
     case 'T':
     case 'M':
-      if (!TracksMenuOpen) TracksMenu();
+      if (!TracksMenuOpen) TracksMenu(OnHotkey);
       break;
     case 'P':
       TogglePause();

@@ -8,7 +8,6 @@
 #include "ansi/ansi_display.h"
 #include "console/console.h"
 #include "shell/exit_steps.h"
-#include "shell/hotkeys.h"
 #include "shell/program_state.h"
 #include "shell/resources.h"
 #include "shell/scratch_files.h"
@@ -167,7 +166,7 @@ void TogglePause() {
   }
 }
 
-void TracksMenu() {
+void TracksMenu(const std::function<void(char key, std::int32_t index)>& on_key) {
   TracksMenuOpen = true;
   for (int row = 1; row <= 10; ++row) {
     MoveTo(1, row);
@@ -183,7 +182,7 @@ void TracksMenu() {
   bar.WaveUpperAttr = 78;
   bar.ScrollAttr = 0;
   bar.ThumbAttr = 8;
-  bar.OnKey = OnHotkey;
+  bar.OnKey = on_key;
   std::int32_t remembered = 0;
   for (;;) {
     if (remembered < 0) remembered = 0;

@@ -4,10 +4,15 @@
 // silent run or after the library failed to load or to initialise.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "util/short_string.h"
 
 void LoadPlayer();
 void PlayTrack(const ShortStr& name);
 void TogglePause();
-void TracksMenu();
+// The tracks menu over the screen; `on_key` gets the keys its lightbar does not
+// handle itself (the global hotkeys), as in every menu.
+void TracksMenu(const std::function<void(char key, std::int32_t index)>& on_key);
 void ReleasePlayer();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "util/short_string.h"
@@ -52,10 +53,10 @@ class TBar {
   std::uint8_t SearchAttr = 7;
   std::int32_t SearchPos = 0;
   std::vector<TBItem> Items;
-  void (*OnHighlight)(std::int32_t index) = nullptr;
-  void (*OnSelect)(std::int32_t index) = nullptr;
+  std::function<void(std::int32_t index)> OnHighlight;
+  std::function<void(std::int32_t index)> OnSelect;
   // Called for every ordinary key, Esc and Enter included; the list is redrawn after it.
-  void (*OnKey)(char key, std::int32_t index) = nullptr;
+  std::function<void(char key, std::int32_t index)> OnKey;
   bool ShowArrows = false;
   std::uint8_t ArrowX = 1;
   std::uint8_t ArrowY = 1;
