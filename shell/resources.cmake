@@ -10,6 +10,12 @@
 set(vesk_resource_dir ${PROJECT_SOURCE_DIR}/resources)
 
 # The whole issue: the screens, the texts, the modules and the player library.
+# Five of them no code reads, and they are carried so that the program holds the
+# issue's whole table under the same names: ANSI and ANSI_ASC (the issue's
+# advertisement for its board) and ARTICLE (the reading room's article frame)
+# are art of the issue that no menu opens; TRACKS is the issue's music page, while the tracks menu
+# draws its own smaller panel over the screen it is opened on; DUMMY is the
+# fourteen-byte filler text of the table.
 set(vesk_required_resources
   ABOUT ABOUT_ASC ANSI ANSI_ASC ARTICLE ARTICLES ARTICLES_ASC ARTICLE_HDR ARTICLE_HDR_ASC
   EDIT EDIT_ASC HELP LOGO LOGO_ASC MENU MENU_ASC TRACKS TUTORS TUTORS_ASC
