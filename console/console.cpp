@@ -101,4 +101,27 @@ void SleepMs(std::uint16_t milliseconds) {
     RunWaitHook();
   }
 }
-void ResetTerminal() { WriteText("\x1b(U\x1b[0m"); }
+void ResetTerminal() { ConOut->ResetRendition(); }
+void ShowCursor(bool visible) {
+  ConOut->SetCursorVisible(visible);
+  ConOut->Flush();
+}
+void BeginInstantUpdate() { ConOut->BeginInstant(); }
+void EndInstantUpdate() { ConOut->EndInstant(); }
+void ServiceConsole() {
+  if (ConOut) ConOut->ServiceResize();
+}
+
+namespace {
+WaitHook g_next_wait_hook = nullptr;
+void ConsoleWaitHook() {
+  ServiceConsole();
+  if (g_next_wait_hook) g_next_wait_hook();
+}
+}  // namespace
+
+void InstallConsoleWaitHook() {
+  if (CurrentWaitHook() == ConsoleWaitHook) return;
+  g_next_wait_hook = CurrentWaitHook();
+  SetWaitHook(ConsoleWaitHook);
+}

@@ -62,4 +62,18 @@ void FlushConsole();
 bool KeyReady();
 std::uint8_t GetKey();
 void SleepMs(std::uint16_t milliseconds);
+// The character set and renditions for the chosen output (ESC ( U only for raw
+// code page 437 output), the current attribute named in full.
 void ResetTerminal();
+// The cursor is hidden while the page is shown; a text field shows it.
+void ShowCursor(bool visible);
+// What is drawn between the two calls is shown at once where the terminal can
+// (synchronized output); calls nest.
+void BeginInstantUpdate();
+void EndInstantUpdate();
+// Run at every wait of the keyboard and around every SleepMs: a change of window
+// size repaints the page at its new place.
+void ServiceConsole();
+// Makes ServiceConsole part of the keyboard's wait hook, before the hook that
+// was set (a caller's limits), which keeps running.
+void InstallConsoleWaitHook();

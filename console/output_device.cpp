@@ -1,9 +1,13 @@
-// TOutput: buffered, mirrored screen output with the shortest attribute changes.
+// TOutput: buffered, mirrored screen output mapped onto the real window.
 #include "console/output_device.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,11 +22,73 @@ namespace {
 const char kColourDigit[] = "04261537";
 
 OutputWriter g_writer = WriteDescriptor;
+bool g_alternate_wanted = true;
+volatile sig_atomic_t g_window_resized = 0;
+// What LeavePageNow has to undo; kept equal to the device's own state.
+volatile sig_atomic_t g_page_fd = -1;
+volatile sig_atomic_t g_alternate_on = 0;
+volatile sig_atomic_t g_sync_on = 0;
+
+void OnWindowResized(int) { g_window_resized = 1; }
 
 void BlankScreen(TConsoleScreenRec& screen, std::uint8_t attr) {
   for (auto& row : screen.Rows)
     for (auto& cell : row.Cells) cell = TCharInfo{attr, ' '};
 }
+
+// The escape that takes the terminal from attribute `from` to `to`. `fresh`:
+// the terminal's renditions are not known, so everything is named. The
+// background is always named, so that an erase paints the page's own black
+// and not the terminal's default background.
+std::string EscapeBetween(std::uint8_t from, std::uint8_t to, bool utf8, bool fresh) {
+  if (from == to && !fresh) return std::string();
+  int fg = to & 15;
+  int bg = to >> 4;
+  int old_fg = from & 15;
+  int old_bg = from >> 4;
+  std::string params;
+  auto add = [&params](std::string_view part) {
+    if (!params.empty()) params += ';';
+    params += part;
+  };
+  // Bold and blink go off only with a full reset.
+  bool reset = fresh || (!utf8 && old_fg > 7 && fg < 8) || (old_bg > 7 && bg < 8);
+  if (reset) {
+    add("0");
+    old_fg = -1;
+    old_bg = -1;
+  }
+  if (utf8) {
+    // Bright foregrounds as their own colours: many terminals do not brighten bold.
+    if (fg != old_fg) {
+      char digits[2] = {fg > 7 ? '9' : '3', kColourDigit[fg & 7]};
+      add(std::string_view(digits, 2));
+    }
+  } else {
+    if (fg > 7 && old_fg < 8) add("1");
+    if (old_fg < 0 || (fg & 7) != (old_fg & 7)) {
+      char digits[2] = {'3', kColourDigit[fg & 7]};
+      add(std::string_view(digits, 2));
+    }
+  }
+  if (bg > 7 && old_bg < 8) add("5");
+  char digits[2] = {'4', kColourDigit[bg & 7]};
+  add(std::string_view(digits, 2));
+  return "\x1b[" + params + "m";
+}
+
+std::string CursorTo(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+// Control bytes occupy a mirror cell but would act on the terminal; what a
+// terminal shows for them is a blank.
+char Shown(char ch) {
+  auto byte = static_cast<std::uint8_t>(ch);
+  return (byte < 32 || byte == 127) ? ' ' : ch;
+}
+
+constexpr char kLeaveTail[] = "\x1b(B\x1b[0m";
 }  // namespace
 
 void SetOutputWriter(OutputWriter writer) { g_writer = writer ? writer : WriteDescriptor; }
@@ -38,6 +104,33 @@ std::size_t WriteDescriptor(int fd, const unsigned char* bytes, std::size_t coun
   return sent;
 }
 
+void SetAlternateScreenWanted(bool wanted) { g_alternate_wanted = wanted; }
+
+void InstallResizeHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnWindowResized;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool LeavePageNow() {
+  int fd = g_page_fd;
+  if (fd < 0) return false;
+  bool alternate = g_alternate_on;
+  static const char kSyncOff[] = "\x1b[?2026l";
+  static const char kPlain[] = "\x1b[r\x1b[?25h";
+  static const char kAlternateOff[] = "\x1b[?1049l";
+  if (g_sync_on) WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(kSyncOff), sizeof kSyncOff - 1);
+  WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(kPlain), sizeof kPlain - 1);
+  if (alternate) WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(kAlternateOff), sizeof kAlternateOff - 1);
+  WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(kLeaveTail), sizeof kLeaveTail - 1);
+  g_page_fd = -1;
+  g_alternate_on = 0;
+  g_sync_on = 0;
+  return alternate;
+}
+
 TOutputLinux::TOutputLinux(bool live, int fd) : fd_(fd) {
   SetRawTerminal(true);
   Live = live;
@@ -46,52 +139,35 @@ TOutputLinux::TOutputLinux(bool live, int fd) : fd_(fd) {
   RegionTop = 1;
   RegionBottom = 25;
   CodeLead = '|';
-  // G0 mapped straight to the font, so that the Linux console shows the CP437
-  // glyphs; then all renditions off.
-  SendNow("\x1b(U\x1b[0m");
+  if (const char* dump = std::getenv("VESK_MIRROR_FILE")) mirror_file_ = dump;
+  is_terminal_ = isatty(fd_) == 1;
+  winsize size{};
+  if (is_terminal_ && ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    SetWindow(size.ws_row, size.ws_col);
+  else
+    SetWindow(25, 80);
+  // A reader's terminal comes back as it was: the page lives on the alternate
+  // screen. The cursor is hidden and the renditions set in full to light grey
+  // on black, whatever the terminal's own colours are.
+  alternate_ = is_terminal_ && g_alternate_wanted;
+  std::string start;
+  if (alternate_) start += "\x1b[?1049h";
+  start += "\x1b[?25l";
+  start += EscapeBetween(7, 7, utf8_, true);
+  SendNow(start);
+  g_page_fd = fd_;
+  g_alternate_on = alternate_ ? 1 : 0;
   EraseDisplay();
 }
 
 TOutputLinux::~TOutputLinux() {
   Flush();
+  LeavePage();
   SetRawTerminal(false);
 }
 
 ShortStr TOutputLinux::AttributeEscape(std::uint8_t attr) const {
-  if (attr == CurAttr) return ShortStr();
-  int fg = attr & 15;
-  int bg = attr >> 4;
-  int old_fg = CurAttr & 15;
-  int old_bg = CurAttr >> 4;
-  ShortStr params;
-  auto add = [&params](std::string_view part) {
-    if (!params.empty()) params += ';';
-    params += part;
-  };
-  // A full reset whenever the old foreground is not plain light grey, the new
-  // one is light grey, or the blink background must be switched off.
-  if (old_fg != 7 || fg == 7 || (old_bg > 7 && bg < 8)) {
-    add("0");
-    old_fg = 7;
-    old_bg = 0;
-  }
-  if (fg > 7 && old_fg < 8) {
-    add("1");
-    old_fg |= 8;
-  }
-  if ((bg & 8) != (old_bg & 8)) {
-    add("5");
-    old_bg |= 8;
-  }
-  if (fg != old_fg) {
-    char digits[2] = {'3', kColourDigit[fg & 7]};
-    add(std::string_view(digits, 2));
-  }
-  if (bg != old_bg) {
-    char digits[2] = {'4', kColourDigit[bg & 7]};
-    add(std::string_view(digits, 2));
-  }
-  return "\x1b[" + params + "m";
+  return ShortStr(EscapeBetween(CurAttr, attr, utf8_, false));
 }
 
 void TOutputLinux::SelectAttribute(std::uint8_t attr) {
@@ -107,9 +183,9 @@ void TOutputLinux::Enqueue(std::string_view bytes) {
   }
 }
 
-void TOutputLinux::WriteOut(const char* bytes, std::size_t count) {
+void TOutputLinux::WriteOut(const char* bytes, std::size_t count, bool translate) {
   std::string translated;
-  if (utf8_) {
+  if (utf8_ && translate) {
     translated.reserve(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
       auto byte = static_cast<std::uint8_t>(bytes[i]);
@@ -128,12 +204,49 @@ void TOutputLinux::WriteOut(const char* bytes, std::size_t count) {
 
 void TOutputLinux::Flush() {
   if (PendingLen == 0) return;
-  if (Live) WriteOut(Pending, PendingLen);
+  // After a change of window size the queued bytes aim at the old place; the
+  // mirror already holds them, and the repaint that follows draws them.
+  if (page_ && g_window_resized) {
+    PendingLen = 0;
+    return;
+  }
+  if (Live) WriteOut(Pending, PendingLen, true);
   PendingLen = 0;
 }
 
 void TOutputLinux::SendNow(std::string_view bytes) {
-  if (!bytes.empty()) WriteOut(bytes.data(), bytes.size());
+  if (!bytes.empty()) WriteOut(bytes.data(), bytes.size(), false);
+}
+
+void TOutputLinux::SetWindow(int rows, int cols) {
+  win_rows_ = rows;
+  win_cols_ = cols;
+  top_ = rows > 25 ? (rows - 25) / 2 : 0;
+  left_ = cols > 80 ? (cols - 80) / 2 : 0;
+  vis_rows_ = rows < 25 ? rows : 25;
+  vis_cols_ = cols < 80 ? cols : 80;
+  term_known_ = false;
+}
+
+void TOutputLinux::QueueCursorTo(int x, int y) {
+  Enqueue(CursorTo(y + top_, x + left_));
+  term_known_ = true;
+  term_col_ = x;
+  term_row_ = y;
+}
+
+void TOutputLinux::QueueCell(int x, int y, char ch) {
+  if (!Visible(x, y)) return;
+  if (!term_known_ || term_col_ != x || term_row_ != y) QueueCursorTo(x, y);
+  char shown = Shown(ch);
+  Enqueue(std::string_view(&shown, 1));
+  // On the window's last column the terminal waits to wrap: the next cell gets
+  // its own position.
+  if (x + left_ >= win_cols_) {
+    term_known_ = false;
+  } else {
+    ++term_col_;
+  }
 }
 
 void TOutputLinux::PlaceCursor(int x, int y) {
@@ -141,7 +254,13 @@ void TOutputLinux::PlaceCursor(int x, int y) {
   if (y > 25) y = 25;
   if (x < 1) x = 1;
   if (x > 80) x = 80;
-  Enqueue("\x1b[" + NumToStr(y) + ";" + NumToStr(x) + "H");
+  if (!page_) {
+    Enqueue(CursorTo(y, x));
+  } else if (Visible(x, y)) {
+    QueueCursorTo(x, y);
+  } else {
+    term_known_ = false;
+  }
   Flush();
   CurCol = static_cast<std::uint8_t>(x);
   CurRow = static_cast<std::uint8_t>(y);
@@ -149,15 +268,40 @@ void TOutputLinux::PlaceCursor(int x, int y) {
 
 void TOutputLinux::EraseDisplay() {
   Flush();
-  Enqueue("\x1b[2J");
   BlankScreen(Cells, CurAttr);
+  if (!page_ || (CurAttr & 0x70) == 0 || (top_ == 0 && left_ == 0)) {
+    Enqueue("\x1b[2J");
+  } else {
+    // The surround stays black: the whole window is cleared in black and the
+    // page's rows are erased in the attribute's background.
+    Enqueue(EscapeBetween(CurAttr, 0, utf8_, false));
+    Enqueue("\x1b[2J");
+    Enqueue(EscapeBetween(0, CurAttr, utf8_, false));
+    for (int row = 1; row <= vis_rows_; ++row) {
+      QueueCursorTo(1, row);
+      Enqueue("\x1b[" + std::to_string(vis_cols_) + "X");
+    }
+  }
   PlaceCursor(1, RegionTop);
 }
 
-void TOutputLinux::EraseLineTail() { Enqueue("\x1b[K"); }
+void TOutputLinux::EraseLineTail() {
+  if (!page_) {
+    Enqueue("\x1b[K");
+    return;
+  }
+  // The mirror follows the erase, so that it keeps holding what the terminal shows.
+  for (int col = CurCol; col <= 80; ++col) Cells.Rows[CurRow - 1].Cells[col - 1] = TCharInfo{CurAttr, ' '};
+  if (!Visible(CurCol, CurRow)) return;
+  if (!term_known_ || term_col_ != CurCol || term_row_ != CurRow) QueueCursorTo(CurCol, CurRow);
+  if (left_ + 80 >= win_cols_)
+    Enqueue("\x1b[K");
+  else
+    Enqueue("\x1b[" + std::to_string(80 - CurCol + 1) + "X");
+}
 
 void TOutputLinux::PutCharacter(char ch) {
-  Enqueue(std::string_view(&ch, 1));
+  if (!page_) Enqueue(std::string_view(&ch, 1));
   switch (ch) {
     case 8:
       if (CurCol > 1) --CurCol;
@@ -171,6 +315,7 @@ void TOutputLinux::PutCharacter(char ch) {
       break;
     default:
       Cells.Rows[CurRow - 1].Cells[CurCol - 1] = TCharInfo{CurAttr, ch};
+      if (page_) QueueCell(CurCol, CurRow, ch);
       if (CurCol < 80) {
         ++CurCol;
       } else {
@@ -216,6 +361,7 @@ void TOutputLinux::SnapshotScreen(TConsoleImageRec& image) const {
 }
 
 void TOutputLinux::RestoreSnapshot(const TConsoleImageRec& image) {
+  BeginInstant();
   int rows = static_cast<std::uint8_t>(image.RectBottom - image.RectTop + 1);
   int cols = static_cast<std::uint8_t>(image.RectRight - image.RectLeft + 1);
   if (rows > 50) rows = 50;
@@ -226,14 +372,18 @@ void TOutputLinux::RestoreSnapshot(const TConsoleImageRec& image) {
     for (int c = 1; c <= cols; ++c) {
       const TCharInfo& cell = image.Cells.Rows[r - 1].Cells[c - 1];
       int screen_col = image.RectLeft + c - 1;
-      if (screen_col >= 1 && screen_col <= 80 && screen_row >= 1 && screen_row <= 25)
-        Cells.Rows[screen_row - 1].Cells[screen_col - 1] = cell;
+      bool on_page = screen_col >= 1 && screen_col <= 80 && screen_row >= 1 && screen_row <= 25;
+      if (on_page) Cells.Rows[screen_row - 1].Cells[screen_col - 1] = cell;
       SelectAttribute(cell.Attr);
-      Enqueue(std::string_view(&cell.Ch, 1));
+      if (!page_)
+        Enqueue(std::string_view(&cell.Ch, 1));
+      else if (on_page)
+        QueueCell(screen_col, screen_row, cell.Ch);
     }
   }
   SelectAttribute(image.SnapAttr);
   PlaceCursor(image.SnapCol, image.SnapRow);
+  EndInstant();
 }
 
 void TOutputLinux::SetRawTerminal(bool on) {
@@ -249,4 +399,121 @@ void TOutputLinux::SetRawTerminal(bool on) {
   } else if (have_saved_settings_) {
     LeaveRawMode(raw_fd_, SavedSettings);
   }
+}
+
+void TOutputLinux::ResetRendition() {
+  Flush();
+  std::string bytes;
+  if (!utf8_) bytes += "\x1b(U";  // G0 straight to the font: the Linux console and BBS clients show the PC glyphs
+  bytes += EscapeBetween(CurAttr, CurAttr, utf8_, true);
+  Enqueue(bytes);
+  Flush();
+}
+
+void TOutputLinux::SwitchToUtf8() {
+  if (utf8_) return;
+  Flush();
+  SendNow("\x1b(B");
+  utf8_ = true;
+  Repaint();
+}
+
+bool TOutputLinux::ServiceResize() {
+  if (!g_window_resized) return false;
+  g_window_resized = 0;
+  if (!page_ || !is_terminal_) return false;
+  PendingLen = 0;  // aimed at the old place; the repaint draws it from the mirror
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  SetWindow(size.ws_row, size.ws_col);
+  Repaint();
+  return true;
+}
+
+void TOutputLinux::Repaint() {
+  if (!page_) return;
+  Flush();
+  std::string out;
+  if (sync_supported_) out += "\x1b[?2026h";
+  out += EscapeBetween(0, 0, utf8_, true);
+  out += "\x1b[2J";
+  std::uint8_t attr = 0;
+  for (int y = 1; y <= vis_rows_; ++y) {
+    out += CursorTo(y + top_, 1 + left_);
+    for (int x = 1; x <= vis_cols_; ++x) {
+      const TCharInfo& cell = Cells.Rows[y - 1].Cells[x - 1];
+      out += EscapeBetween(attr, cell.Attr, utf8_, false);
+      attr = cell.Attr;
+      out.push_back(Shown(cell.Ch));
+    }
+  }
+  out += EscapeBetween(attr, CurAttr, utf8_, false);
+  term_known_ = false;
+  if (Visible(CurCol, CurRow)) {
+    out += CursorTo(CurRow + top_, CurCol + left_);
+    term_known_ = true;
+    term_col_ = CurCol;
+    term_row_ = CurRow;
+  }
+  out += cursor_visible_ ? "\x1b[?25h" : "\x1b[?25l";
+  if (sync_supported_ && instant_depth_ == 0) out += "\x1b[?2026l";
+  DumpMirror();
+  if (Live) WriteOut(out.data(), out.size(), true);
+}
+
+void TOutputLinux::DumpMirror() const {
+  if (mirror_file_.empty()) return;
+  std::string bytes = std::to_string(win_rows_) + " " + std::to_string(win_cols_) + " " + std::to_string(top_ + 1) +
+                      " " + std::to_string(left_ + 1) + "\n";
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 80; ++x) {
+      bytes.push_back(static_cast<char>(Cells.Rows[y].Cells[x].Attr));
+      bytes.push_back(Cells.Rows[y].Cells[x].Ch);
+    }
+  std::string part = mirror_file_ + ".part";
+  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  close(fd);
+  rename(part.c_str(), mirror_file_.c_str());
+}
+
+void TOutputLinux::SetCursorVisible(bool visible) {
+  if (visible == cursor_visible_) return;
+  cursor_visible_ = visible;
+  if (page_) Enqueue(visible ? "\x1b[?25h" : "\x1b[?25l");
+}
+
+void TOutputLinux::BeginInstant() {
+  if (instant_depth_++ == 0 && sync_supported_ && page_) {
+    Enqueue("\x1b[?2026h");
+    g_sync_on = 1;
+  }
+}
+
+void TOutputLinux::EndInstant() {
+  if (instant_depth_ == 0) return;
+  if (--instant_depth_ == 0 && sync_supported_ && page_) {
+    Enqueue("\x1b[?2026l");
+    Flush();
+    g_sync_on = 0;
+  }
+}
+
+void TOutputLinux::LeavePage() {
+  if (!page_) return;
+  Flush();
+  std::string bytes;
+  if (instant_depth_ > 0 && sync_supported_) bytes += "\x1b[?2026l";
+  bytes += "\x1b[r\x1b[?25h";
+  if (alternate_) bytes += "\x1b[?1049l";
+  bytes += kLeaveTail;
+  SendNow(bytes);
+  page_ = false;
+  alternate_ = false;
+  instant_depth_ = 0;
+  g_page_fd = -1;
+  g_alternate_on = 0;
+  g_sync_on = 0;
+  CurAttr = 7;
 }

@@ -1,13 +1,22 @@
 // TOutput: the one writer to the terminal. It keeps the terminal in raw mode
-// while it exists, turns PC text attributes into the shortest SGR change, buffers
-// output in 1024 bytes written with one call per flush point, tracks the cursor
-// and mirrors every cell of the 80x25 screen so that cells can be read back and
-// the screen saved and restored without asking the terminal.
+// while it exists, turns PC text attributes into SGR changes that always name
+// the background, buffers output in 1024 bytes written with one call per flush
+// point, tracks the cursor and mirrors every cell of the 80x25 page so that
+// cells can be read back and the screen saved and restored without asking the
+// terminal.
+//
+// The page is mapped onto the real window: a larger window shows it centred
+// with a black surround, a smaller one shows its top-left part, and nothing is
+// ever written past the window's last row or column, so the terminal never
+// scrolls or wraps. After a change of window size the whole page is repainted
+// from the mirror at its new place.
 #pragma once
 
 #include <termios.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "util/short_string.h"
@@ -48,6 +57,20 @@ void SetOutputWriter(OutputWriter writer);
 // the first failure.
 std::size_t WriteDescriptor(int fd, const unsigned char* bytes, std::size_t count);
 
+// Whether a device made from now on puts a terminal on its alternate screen
+// (a reader's own terminal: yes; a caller's link: no).
+void SetAlternateScreenWanted(bool wanted);
+
+// Installs the SIGWINCH handler that notes a change of window size; the device
+// repaints at its next ServiceResize.
+void InstallResizeHandler();
+
+// For the termination signals: takes the terminal out of the page (synchronized
+// output off, whole-screen scrolling, renditions off, cursor shown, alternate
+// screen left, ASCII character set) with plain writes. Async-signal-safe.
+// Answers whether the alternate screen was left.
+bool LeavePageNow();
+
 class TOutputLinux {
  public:
   // `live` false discards every flush (nothing buffered reaches the terminal).
@@ -78,12 +101,52 @@ class TOutputLinux {
   void SetRawTerminal(bool on);
 
   // When on, every byte 128-255 is sent as the UTF-8 form of its code page 437
-  // glyph; all other bytes, and the mirror, are unchanged.
+  // glyph and bright foregrounds as SGR 90-97; all other bytes, and the mirror,
+  // are unchanged. Off (raw code page 437), bright foregrounds are bold.
   void SetUtf8(bool on) { utf8_ = on; }
   bool Utf8() const { return utf8_; }
   int Descriptor() const { return fd_; }
   // Number of write calls made so far (for benchmarks and flush-point tests).
   unsigned long WriteCalls() const { return write_calls_; }
+
+  // The character set and renditions for the chosen output: the PC character
+  // set (ESC ( U) only for raw code page 437, then the current attribute in full.
+  void ResetRendition();
+  // A late finding that the terminal decodes UTF-8: translation on, the ASCII
+  // character set back, and the page repainted from the mirror.
+  void SwitchToUtf8();
+
+  // The real window, in rows and columns, and where page cell (1, 1) sits in it.
+  void SetWindow(int rows, int cols);
+  int WindowRows() const { return win_rows_; }
+  int WindowCols() const { return win_cols_; }
+  int PageTop() const { return top_ + 1; }
+  int PageLeft() const { return left_ + 1; }
+  // Whether the window shows the whole 80x25 page.
+  bool WholePageShown() const { return win_rows_ >= 25 && win_cols_ >= 80; }
+  // Whether output goes to a terminal whose size can be asked.
+  bool IsTerminal() const { return is_terminal_; }
+  // When the window size changed since the last call: reads it, moves the page
+  // and repaints it. Answers whether it repainted.
+  bool ServiceResize();
+  // Clears the whole window to black and draws every page cell it shows from the
+  // mirror, then puts the attribute, the cursor and its visibility back.
+  void Repaint();
+
+  // The cursor is hidden while the page is shown, unless a field asks for it.
+  void SetCursorVisible(bool visible);
+  // Synchronized output: when the terminal supports it, what is sent between
+  // BeginInstant and EndInstant is shown at once. Calls nest.
+  void SetSyncSupported(bool supported) { sync_supported_ = supported; }
+  bool SyncSupported() const { return sync_supported_; }
+  void BeginInstant();
+  void EndInstant();
+
+  // Ends the page: synchronized output off, renditions off, cursor shown,
+  // alternate screen left, ASCII character set. What is written afterwards (the
+  // exit banner, the help text) goes out as plain lines.
+  void LeavePage();
+  bool PageShown() const { return page_; }
 
   std::uint8_t CurAttr = 7;
   std::uint8_t RegionTop = 1;
@@ -95,7 +158,13 @@ class TOutputLinux {
   bool Live = true;
 
  private:
-  void WriteOut(const char* bytes, std::size_t count);
+  void WriteOut(const char* bytes, std::size_t count, bool translate);
+  bool Visible(int x, int y) const { return x >= 1 && y >= 1 && x <= vis_cols_ && y <= vis_rows_; }
+  // Queues the window position of page cell (x, y), which must be visible.
+  void QueueCursorTo(int x, int y);
+  // Queues the glyph of page cell (x, y) when the window shows it.
+  void QueueCell(int x, int y, char ch);
+  void DumpMirror() const;
 
   termios SavedSettings{};
   bool have_saved_settings_ = false;
@@ -105,6 +174,24 @@ class TOutputLinux {
   int raw_fd_ = 1;  // the terminal put in raw mode: standard output's, else the keyboard's
   bool utf8_ = false;
   unsigned long write_calls_ = 0;
+
+  bool is_terminal_ = false;
+  bool page_ = true;        // the page is shown (viewport on); off after LeavePage
+  bool alternate_ = false;  // the terminal is on its alternate screen
+  int win_rows_ = 25;
+  int win_cols_ = 80;
+  int top_ = 0;  // window rows above the page
+  int left_ = 0;  // window columns left of the page
+  int vis_rows_ = 25;
+  int vis_cols_ = 80;
+  // Where the terminal's cursor is, in page cells, when known.
+  bool term_known_ = false;
+  int term_col_ = 1;
+  int term_row_ = 1;
+  bool cursor_visible_ = false;
+  bool sync_supported_ = false;
+  int instant_depth_ = 0;
+  std::string mirror_file_;  // where each repaint leaves a copy of the mirror, when set
 };
 
 class TOutput : public TOutputLinux {

@@ -54,7 +54,7 @@ const ScreenCode kScreenCodes[] = {
     {'T', 'D', WriteDate},
     {'T', 'T', WriteTime},
     {'X', 'X', [] { WriteText(" "); }},
-    {'[', 'C', [] { MoveToColumn(TermCols / 2); }},
+    {'[', 'C', [] { MoveToColumn(40); }},  // the middle of the 80-column page, wherever the window puts it
     {'[', 'D', [] { MoveToRow(CursorRow() + 1); }},
     {'[', 'L', [] { MoveToColumn(CursorColumn() - 1); }},
     {'[', 'R', [] { MoveToColumn(CursorColumn() + 1); }},

@@ -1,15 +1,15 @@
-// The UTF-8 probe of the terminal. Its answer is taken from the keyboard like
-// any other input, so keys typed while it waits stay queued, in order, for
-// whatever reads keys next.
+// The UTF-8 probe of the terminal and its late answers. The answers are taken
+// from the keyboard like any other input, so keys typed while it waits stay
+// queued, in order, for whatever reads keys next.
 #include "console/terminal_probe.h"
 
 #include <time.h>
 
 #include <string>
 
-#include "util/string_utils.h"
-
 namespace {
+
+constexpr int kSyncMode = 2026;
 
 long NowMs() {
   timespec now{};
@@ -17,8 +17,14 @@ long NowMs() {
   return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
+// Values 1 and 2 (set, reset) say the terminal knows the mode; 0 and 4 that it
+// does not or cannot change it.
+bool ModeKnown(int value) { return value == 1 || value == 2; }
+
+// The probe's own wait.
 bool g_answered = false;
 int g_answer_column = 0;
+bool g_sync = false;
 
 void TakeAnswer(int, int col) {
   if (g_answered) return;
@@ -26,24 +32,61 @@ void TakeAnswer(int, int col) {
   g_answer_column = col;
 }
 
+void TakeMode(int mode, int value) {
+  if (mode == kSyncMode && ModeKnown(value)) g_sync = true;
+}
+
+// After the wait.
+TOutput* g_late_out = nullptr;
+bool g_cursor_report_missing = false;
+
+void OnLateCursorReport(int, int col) {
+  if (!g_cursor_report_missing || !g_late_out) return;
+  g_cursor_report_missing = false;
+  if (col == 2) g_late_out->SwitchToUtf8();
+}
+
+void OnLateModeReport(int mode, int value) {
+  if (mode == kSyncMode && ModeKnown(value) && g_late_out) g_late_out->SetSyncSupported(true);
+}
+
 }  // namespace
 
-bool TerminalDecodesUtf8(TOutput& out, TInput& keyboard, int timeout_ms) {
-  // U+2500, a box-drawing line: three bytes in UTF-8, one column when decoded.
+ProbeAnswer ProbeTerminal(TOutput& out, TInput& keyboard, int timeout_ms) {
   out.Flush();
-  out.SendNow("\x1b[1;1H\xE2\x94\x80\x1b[6n");
-  const CursorReportSink previous = CurrentCursorReportSink();
+  // The question for synchronized output goes first, so that its answer comes
+  // before the cursor report that ends the wait.
+  out.SendNow("\x1b[?2026$p\x1b[1;1H\xC3\xA9\x1b[6n");
   g_answered = false;
   g_answer_column = 0;
+  g_sync = false;
   SetCursorReportSink(TakeAnswer);
+  SetModeReportSink(TakeMode);
   const long deadline = NowMs() + timeout_ms;
   while (!g_answered && !keyboard.InputClosed()) {
     const long left = deadline - NowMs();
     if (left <= 0 || !keyboard.WaitInput(static_cast<int>(left))) break;
   }
-  SetCursorReportSink(previous);
-  // Blank the probe's cell again and put the cursor where the device has it.
-  out.SendNow("\x1b[1;1H \x1b[" + std::string(NumToStr(out.CurRow).view()) + ";" +
-              std::string(NumToStr(out.CurCol).view()) + "H");
-  return g_answered && g_answer_column == 2;
+  SetCursorReportSink(nullptr);
+  SetModeReportSink(nullptr);
+  // Blank the probe's cells again (two on a terminal that took the bytes) and
+  // put the cursor back where the device has it.
+  out.SendNow("\x1b[1;1H  \x1b[" + std::to_string(out.PageTop() + out.CurRow - 1) + ";" +
+              std::to_string(out.PageLeft() + out.CurCol - 1) + "H");
+  ProbeAnswer answer;
+  answer.answered = g_answered;
+  answer.utf8 = g_answered && g_answer_column == 2;
+  answer.sync = g_sync;
+  return answer;
+}
+
+bool TerminalDecodesUtf8(TOutput& out, TInput& keyboard, int timeout_ms) {
+  return ProbeTerminal(out, keyboard, timeout_ms).utf8;
+}
+
+void ListenForLateAnswers(TOutput* out, bool cursor_report_missing) {
+  g_late_out = out;
+  g_cursor_report_missing = cursor_report_missing;
+  SetCursorReportSink(OnLateCursorReport);
+  SetModeReportSink(OnLateModeReport);
 }

@@ -39,6 +39,8 @@ const char* const kHelpLines[] = {
     "               t tracks, p music off/on, h help, a ansi/ascii, + - art pace",
     "  in articles: the same moves, esc, enter or n next page, ctrl-s save, f1 help",
     "",
+    "  a latin-1 terminal cannot show the pc glyphs: run it with --ascii",
+    "",
     kBoardLine,
     "",
 };
@@ -71,6 +73,8 @@ void SetExitNote(const ShortStr& note) { g_exit_note = note; }
 void SetReaderName(const ShortStr& name) { g_reader_name = name; }
 
 void ShowHelp() {
+  // Written on the terminal's own screen, where it stays after the end.
+  ConOut->LeavePage();
   WriteLineText(HelpTitle());
   for (const char* line : kHelpLines) {
     if (*line == '\0')

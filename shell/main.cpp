@@ -17,6 +17,7 @@
 #include "shell/program_state.h"
 #include "shell/scratch_files.h"
 #include "shell/shutdown.h"
+#include "shell/size_notice.h"
 #include "util/file_access.h"
 #include "util/string_utils.h"
 #include "widgets/ansi_viewer.h"
@@ -36,19 +37,20 @@ ShortStr FindProgramDir() {
 constexpr int kProbeMs = 200;
 constexpr int kCallerProbeMs = 1000;
 
+// The encoding of the output, and whether the terminal can show a redraw at
+// once. Only a terminal can answer; a pipe or file gets the bytes as they are.
 void ChooseEncoding(TerminalEncoding encoding, const DoorSession& door) {
-  bool utf8 = false;
-  switch (encoding) {
-    case TerminalEncoding::Cp437: utf8 = false; break;
-    case TerminalEncoding::Utf8: utf8 = true; break;
-    case TerminalEncoding::Ask:
-      // Only a terminal can answer; a pipe or file gets the bytes as they are.
-      if (door.telnet)
-        utf8 = TerminalDecodesUtf8(*ConOut, *ConIn, kCallerProbeMs);
-      else
-        utf8 = isatty(InputDescriptor()) && isatty(ConOut->Descriptor()) &&
-               TerminalDecodesUtf8(*ConOut, *ConIn, kProbeMs);
-      break;
+  const bool terminal = door.telnet || (isatty(InputDescriptor()) && isatty(ConOut->Descriptor()));
+  bool utf8 = encoding == TerminalEncoding::Utf8;
+  if (encoding == TerminalEncoding::Ask && terminal) {
+    ProbeAnswer answer = ProbeTerminal(*ConOut, *ConIn, door.telnet ? kCallerProbeMs : kProbeMs);
+    utf8 = answer.utf8;
+    ConOut->SetSyncSupported(answer.sync);
+    // A slow link may answer after the wait: its answer still counts.
+    ListenForLateAnswers(ConOut, !answer.answered);
+  } else if (terminal) {
+    ConOut->SendNow("\x1b[?2026$p");
+    ListenForLateAnswers(ConOut, false);
   }
   ConOut->SetUtf8(utf8);
 }
@@ -81,12 +83,14 @@ int main(int argc, char** argv) {
   // Before the first byte goes out: a closed output must not end the process
   // before the terminal settings are back.
   InstallExitHandlers();
+  InstallResizeHandler();
   SetInputDescriptor(door.input_fd);
   InitConsole(door.output_fd);
+  // A reader's own terminal comes back as it was; a caller's keeps one screen.
+  SetAlternateScreenWanted(!door.active);
   ConOut = new TOutput(true, door.output_fd);
   ConIn = new TInput();
   ClearConsole();
-  ResetTerminal();
 
   ProgramDir = FindProgramDir();
   if (options.ascii || door.ascii) AsciiSuffix = "_asc";
@@ -100,11 +104,15 @@ int main(int argc, char** argv) {
 
   StartDoorSession(door);
   ChooseEncoding(options.encoding, door);
+  ResetTerminal();
+  // From here on every wait answers a change of window size at once.
+  InstallConsoleWaitHook();
   SilenceStandardError();
   if (!ChooseScratchFolder(door.active)) FatalExit("vesk: no private folder for the scratch files can be made");
   StartCallerClock(door);
 
   if (!Silent) LoadPlayer();
+  WaitForWholePage();
   ShowLogo();
   GreetCaller(door);
   SleepMs(1000);

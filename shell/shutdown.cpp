@@ -45,8 +45,12 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
 void OnTerminationSignal(int) {
   if (!g_shutting_down) {
     g_shutting_down = 1;
-    static const char kFarewell[] = "\x1b[0m\x1b[2J\x1b[1;1H\r\n>  VESK emag.\r\n   https://vesk.example\r\n\r\n";
     int fd = ConOut ? ConOut->Descriptor() : 1;
+    // Off the alternate screen the farewell goes below what the terminal
+    // showed before; on a terminal without it, on a cleared screen.
+    static const char kClear[] = "\x1b[2J\x1b[1;1H";
+    static const char kFarewell[] = "\r\n>  VESK emag.\r\n   https://vesk.example\r\n\r\n";
+    if (!LeavePageNow()) WriteAll(fd, kClear, sizeof kClear - 1);
     WriteAll(fd, kFarewell, sizeof kFarewell - 1);
   }
   RemoveAllScratchFiles();
@@ -93,7 +97,11 @@ void ShutDown() {
   if (done) return;
   done = true;
   BeginExit();
-  if (ConOut) ShowExitBanner();
+  if (ConOut) {
+    // The banner goes to the terminal's own screen, where it stays readable.
+    ConOut->LeavePage();
+    ShowExitBanner();
+  }
   RunFieldMarksRelease();
   for (const char* name : {"music.mod", "articles.ans", "tutors.ans", "menu1.ans"}) RemoveScratchFile(ScratchPath(name));
   if (!PlayerPath.empty()) RemoveScratchFile(PlayerPath);

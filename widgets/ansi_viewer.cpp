@@ -73,8 +73,10 @@ class Viewer {
   int Lines() const { return document_->Lines; }
 
   void Redraw() {
+    BeginInstantUpdate();
     document_->DrawPage(first_row_, last_row_, top_line_);
     DrawBar();
+    EndInstantUpdate();
   }
 
   // The bar's cells are written as cells, so that the screen mirror holds its

@@ -32,11 +32,14 @@ class LineEditor {
   }
 
   ShortStr Run() {
+    // The one place where the reader types: the cursor shows where.
+    ShowCursor(true);
     for (;;) {
       std::uint8_t key = GetKey();
       if (key == 0) {
         HandleExtended(GetKey());
       } else if (key == kKeyEnter) {
+        ShowCursor(false);
         return text_;
       } else if (key >= 32 && key <= 254) {
         Insert(static_cast<char>(key));

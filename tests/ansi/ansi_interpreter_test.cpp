@@ -168,7 +168,9 @@ TEST_F(AnsiInterpreterTest, CursorReportIsWrittenAsText) {
   Feed("\x1b[6n");
   EXPECT_EQ(RowText(3, 7, 12), "\x1b[3;7R");
   EXPECT_EQ(CursorColumn(), 13);
-  EXPECT_NE(TerminalBytes().find("\x1b[3;7R"), std::string::npos);
+  // The terminal shows what the mirror holds, the escape byte as a blank: a
+  // control byte sent on would act on the terminal instead of showing.
+  EXPECT_NE(TerminalBytes().find(" [3;7R"), std::string::npos);
 }
 
 TEST_F(AnsiInterpreterTest, FeedTextWritesLineFeedsPlainAndLeavesPrevByte) {

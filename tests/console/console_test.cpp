@@ -136,7 +136,7 @@ TEST_F(Facade, ForegroundAndBackgroundInTwoSteps) {
   SetForeground(14);
   EXPECT_EQ(CurrentAttribute(), 30);
   FlushConsole();
-  EXPECT_EQ(Drain(), "\x1b[30m\x1b[0;1;33;44m");  // first to 16, then to 30
+  EXPECT_EQ(Drain(), "\x1b[30;44m\x1b[1;33;44m");  // first to 16, then to 30
   SetBackground(4);
   EXPECT_EQ(CurrentAttribute(), 0x4E);
   SetAttribute(7);
@@ -156,13 +156,20 @@ TEST_F(Facade, CellsOffTheScreenReadAsBlanks) {
   EXPECT_EQ(CursorRow(), 10);
 }
 
-TEST_F(Facade, ResetTerminalLandsInTheMirror) {
+// The reset names the current attribute in full and leaves mirror and cursor
+// alone: its bytes act on the terminal, they are not cells.
+TEST_F(Facade, ResetTerminalSetsTheCharacterSetForRawOutputOnly) {
   ClearConsole();
+  SetAttribute(0x1E);
   Drain();
   ResetTerminal();
-  EXPECT_EQ(Drain(), "\x1b(U\x1b[0m");
-  EXPECT_EQ(CursorColumn(), 8);
-  EXPECT_EQ(CurrentAttribute(), 7);
+  EXPECT_EQ(Drain(), "\x1b[1;33;44m\x1b(U\x1b[0;1;33;44m");
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CellChar(1, 1), ' ');
+  EXPECT_EQ(CurrentAttribute(), 0x1E);
+  ConOut->SetUtf8(true);
+  ResetTerminal();
+  EXPECT_EQ(Drain(), "\x1b[0;93;44m");
 }
 
 TEST_F(Facade, GeometryWithoutATerminal) {

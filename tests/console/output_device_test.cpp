@@ -8,26 +8,68 @@
 
 using OutputDevice = ConsoleFixture;
 
-TEST_F(OutputDevice, ConstructionSelectsCharacterSetAndClears) {
+TEST_F(OutputDevice, ConstructionHidesTheCursorNamesTheColoursAndClears) {
   delete ConOut;
+  Drain();
   ConOut = new TOutput(true, out_pipe_[1]);
-  EXPECT_EQ(Drain(), "\x1b(U\x1b[0m\x1b[2J\x1b[1;1H");
+  // No character set is chosen before the output's encoding is known; a pipe
+  // gets no alternate screen.
+  EXPECT_EQ(Drain(), "\x1b[?25l\x1b[0;37;40m\x1b[2J\x1b[1;1H");
   EXPECT_EQ(ConOut->CurAttr, 7);
   EXPECT_EQ(ConOut->CellCharAt(80, 25), ' ');
 }
 
-TEST_F(OutputDevice, AttributeEscapesAreTheShortest) {
+TEST_F(OutputDevice, ThePcCharacterSetOnlyForRawOutput) {
+  ConOut->ResetRendition();
+  EXPECT_EQ(Drain(), "\x1b(U\x1b[0;37;40m");
+  ConOut->SetUtf8(true);
+  ConOut->ResetRendition();
+  EXPECT_EQ(Drain(), "\x1b[0;37;40m");
+}
+
+TEST_F(OutputDevice, LeavingThePageUndoesWhatItChanged) {
+  ConOut->SetSyncSupported(true);
+  ConOut->BeginInstant();
+  ConOut->PutText("x");
+  ConOut->LeavePage();
+  std::string sent = Drain();
+  EXPECT_NE(sent.find("x\x1b[?2026l\x1b[r\x1b[?25h\x1b(B\x1b[0m"), std::string::npos) << sent;
+  EXPECT_FALSE(ConOut->PageShown());
+  // Afterwards lines go out as they are, line ends included.
+  ConOut->PutTextLine("bye");
+  EXPECT_EQ(Drain(), "bye\r\n");
+  ConOut->LeavePage();
+  EXPECT_EQ(Drain(), "");
+}
+
+// Each attribute change in both encodings: bright foregrounds bold in raw code
+// page 437 and SGR 90-97 in UTF-8; the background always named.
+TEST_F(OutputDevice, AttributeEscapesNameTheBackgroundAndBrightColoursByMode) {
   const struct {
     std::uint8_t from, to;
-    const char* escape;
+    const char* raw;
+    const char* utf8;
   } cases[] = {
-      {7, 7, ""},          {7, 14, "\x1b[1;33m"},  {14, 15, "\x1b[0;1m"},   {7, 23, "\x1b[0;44m"},
-      {7, 159, "\x1b[1;5;44m"}, {159, 31, "\x1b[0;1;44m"}, {7, 4, "\x1b[31m"}, {7, 0x70, "\x1b[30;47m"},
-      {0x1F, 0x1F, ""},    {7, 1, "\x1b[34m"},     {7, 0x0F, "\x1b[1m"}, {0x87, 0x07, "\x1b[0m"},
+      {7, 7, "", ""},
+      {7, 14, "\x1b[1;33;40m", "\x1b[93;40m"},
+      {14, 15, "\x1b[37;40m", "\x1b[97;40m"},
+      {14, 6, "\x1b[0;33;40m", "\x1b[33;40m"},
+      {7, 8, "\x1b[1;30;40m", "\x1b[90;40m"},
+      {7, 23, "\x1b[44m", "\x1b[44m"},
+      {7, 159, "\x1b[1;5;44m", "\x1b[97;5;44m"},
+      {159, 31, "\x1b[0;1;37;44m", "\x1b[0;97;44m"},
+      {7, 4, "\x1b[31;40m", "\x1b[31;40m"},
+      {7, 0x70, "\x1b[30;47m", "\x1b[30;47m"},
+      {0x87, 0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},
+      {0x1F, 0x1F, "", ""},
   };
   for (const auto& c : cases) {
-    ConOut->CurAttr = c.from;
-    EXPECT_EQ(ConOut->AttributeEscape(c.to), c.escape) << int(c.from) << " -> " << int(c.to);
+    for (bool utf8 : {false, true}) {
+      ConOut->SetUtf8(utf8);
+      ConOut->CurAttr = c.from;
+      EXPECT_EQ(ConOut->AttributeEscape(c.to), utf8 ? c.utf8 : c.raw)
+          << int(c.from) << " -> " << int(c.to) << (utf8 ? " utf-8" : " raw");
+    }
   }
 }
 
@@ -36,7 +78,7 @@ TEST_F(OutputDevice, SelectingTheCurrentAttributeSendsNothing) {
   ConOut->SelectAttribute(14);
   ConOut->SelectAttribute(14);
   ConOut->Flush();
-  EXPECT_EQ(Drain(), "\x1b[1;33m");
+  EXPECT_EQ(Drain(), "\x1b[1;33;40m");
 }
 
 TEST_F(OutputDevice, BufferFlushesOnlyAtItsFlushPoints) {
@@ -51,7 +93,7 @@ TEST_F(OutputDevice, BufferFlushesOnlyAtItsFlushPoints) {
   EXPECT_EQ(Drain(), "");
   ConOut->Flush();
   EXPECT_EQ(ConOut->WriteCalls(), before + 2);
-  EXPECT_EQ(Drain(), "[1;31m\x1b[K");
+  EXPECT_EQ(Drain(), "[1;31;40m\x1b[K");
 }
 
 TEST_F(OutputDevice, ExactlyFullBufferIsWrittenAtOnce) {
@@ -107,8 +149,11 @@ TEST_F(OutputDevice, ControlBytesInTheMirror) {
   EXPECT_EQ(ConOut->CellCharAt(1, 3), 27);
   EXPECT_EQ(ConOut->CurCol, 2);
   ConOut->Flush();
+  // The terminal is only ever sent what shows: no backspace, and a blank for
+  // the escape byte, which would act on the terminal instead.
   std::string sent = Drain();
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\b'), 2);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\b'), 0);
+  EXPECT_NE(sent.find("\x1b[3;1H "), std::string::npos) << sent;
 }
 
 TEST_F(OutputDevice, PutTextLineOf255CharactersHasNoLineEnd) {
@@ -116,10 +161,16 @@ TEST_F(OutputDevice, PutTextLineOf255CharactersHasNoLineEnd) {
   Drain();
   ConOut->PutTextLine(ShortStr(std::string(255, 'y')));
   ConOut->Flush();
+  // The page never wraps on the terminal: each new row gets its own position.
   std::string sent = Drain();
-  EXPECT_EQ(sent, std::string(255, 'y'));
+  EXPECT_EQ(sent, std::string(80, 'y') + "\x1b[2;1H" + std::string(80, 'y') + "\x1b[3;1H" + std::string(80, 'y') +
+                      "\x1b[4;1H" + std::string(15, 'y'));
+  EXPECT_EQ(ConOut->CurRow, 4);
+  EXPECT_EQ(ConOut->CurCol, 16);
   ConOut->PutTextLine("ok");
-  EXPECT_EQ(Drain(), "ok\r\n");
+  EXPECT_EQ(Drain(), "ok");
+  EXPECT_EQ(ConOut->CurRow, 5);
+  EXPECT_EQ(ConOut->CurCol, 1);
 }
 
 TEST_F(OutputDevice, PutTextAtPutsAttributeAndCursorBack) {
@@ -150,7 +201,7 @@ TEST_F(OutputDevice, FullSnapshotRestoresColumnsOneTo79) {
   EXPECT_EQ(sent.find(std::string(80, 'h')), std::string::npos);
 }
 
-TEST_F(OutputDevice, AllZeroImageSendsOneZeroByte) {
+TEST_F(OutputDevice, AllZeroImageSetsAttributeZeroAndTheTopLeftCursor) {
   TConsoleImageRec image;
   std::memset(&image, 0, sizeof image);
   ConOut->RestoreSnapshot(image);
@@ -158,7 +209,8 @@ TEST_F(OutputDevice, AllZeroImageSendsOneZeroByte) {
   EXPECT_EQ(ConOut->CurCol, 1);
   EXPECT_EQ(ConOut->CurRow, 1);
   std::string sent = Drain();
-  EXPECT_EQ(sent, std::string("\x1b[1;1H\x1b[30m") + std::string(1, '\0') + "\x1b[1;1H");
+  // Its one cell lies off the page, so only the cursor and attribute go out.
+  EXPECT_EQ(sent, "\x1b[1;1H\x1b[30;40m\x1b[1;1H");
 }
 
 TEST_F(OutputDevice, NotLiveDiscardsButMirrors) {
@@ -173,7 +225,72 @@ TEST_F(OutputDevice, NotLiveDiscardsButMirrors) {
 
 TEST_F(OutputDevice, Utf8ModeTranslatesHighBytesOnly) {
   ConOut->SetUtf8(true);
-  ConOut->PutText("\xDB\xB0" "A\x1b[1m");
-  EXPECT_EQ(Drain(), "\xE2\x96\x88\xE2\x96\x91" "A\x1b[1m");
+  ConOut->PutText("\xDB\xB0" "A");
+  ConOut->SelectAttribute(0x0E);
+  ConOut->Flush();
+  EXPECT_EQ(Drain(), "\xE2\x96\x88\xE2\x96\x91" "A\x1b[93;40m");
   EXPECT_EQ(static_cast<unsigned char>(ConOut->CellCharAt(1, 1)), 0xDB);
+}
+
+// The page mapped onto windows of other sizes: where its cells go and that
+// nothing lands past the window's last row or column.
+TEST_F(OutputDevice, ThePageSitsCentredInALargerWindow) {
+  ConOut->SetWindow(30, 100);
+  EXPECT_EQ(ConOut->PageTop(), 3);
+  EXPECT_EQ(ConOut->PageLeft(), 11);
+  ConOut->PutTextAt(1, 1, 7, "ab");
+  EXPECT_EQ(Drain(), "\x1b[3;11Hab\x1b[3;11H");
+  ConOut->PlaceCursor(80, 25);
+  EXPECT_EQ(Drain(), "\x1b[27;90H");
+}
+
+TEST_F(OutputDevice, ASmallerWindowCutsThePageAtItsEdges) {
+  ConOut->SetWindow(24, 60);
+  ConOut->PlaceCursor(55, 24);
+  ConOut->PutText(std::string(30, 'c'));  // columns 55-84 of row 24, on to row 25
+  ConOut->PlaceCursor(1, 25);
+  ConOut->PutText("lost");
+  std::string sent = Drain();
+  EXPECT_EQ(sent, "\x1b[24;55H" + std::string(6, 'c'));
+  EXPECT_EQ(ConOut->CellCharAt(80, 24), 'c');  // the mirror keeps the whole page
+  EXPECT_EQ(ConOut->CellCharAt(4, 25), 't');
+}
+
+TEST_F(OutputDevice, ALineEraseErasesThePageRowOnlyAndTheMirrorFollows) {
+  ConOut->PutTextAt(1, 2, 7, "keep that");
+  ConOut->SetWindow(25, 100);
+  ConOut->PlaceCursor(6, 2);
+  Drain();
+  ConOut->EraseLineTail();
+  ConOut->Flush();
+  EXPECT_EQ(Drain(), "\x1b[75X");  // not into the surround
+  EXPECT_EQ(ConOut->CellCharAt(5, 2), ' ');
+  EXPECT_EQ(ConOut->CellCharAt(4, 2), 'p');
+}
+
+TEST_F(OutputDevice, AClearInAColourKeepsTheSurroundBlack) {
+  ConOut->SetWindow(26, 82);
+  ConOut->SelectAttribute(0x1F);
+  Drain();
+  ConOut->EraseDisplay();
+  std::string sent = Drain();
+  EXPECT_NE(sent.find("\x1b[0;30;40m\x1b[2J\x1b[1;37;44m\x1b[1;2H\x1b[80X"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("\x1b[25;2H\x1b[80X"), std::string::npos);
+  EXPECT_EQ(ConOut->CellAttrAt(80, 25), 0x1F);
+}
+
+TEST_F(OutputDevice, ARepaintDrawsTheMirrorAtTheNewPlaceInOneWrite) {
+  ConOut->SetUtf8(true);
+  ConOut->PutTextAt(80, 25, 0x1E, "\xDB");
+  ConOut->SetWindow(25, 82);
+  Drain();
+  unsigned long before = ConOut->WriteCalls();
+  ConOut->SetSyncSupported(true);
+  ConOut->Repaint();
+  EXPECT_EQ(ConOut->WriteCalls(), before + 1);
+  std::string sent = Drain();
+  EXPECT_EQ(sent.find("\x1b[?2026h\x1b[0;30;40m\x1b[2J\x1b[1;2H"), 0u) << sent;
+  EXPECT_NE(sent.find("\x1b[25;2H" + std::string(79, ' ') + "\x1b[93;44m\xE2\x96\x88\x1b[37;40m\x1b[1;2H"),
+            std::string::npos);
+  EXPECT_EQ(sent.substr(sent.size() - 14), "\x1b[?25l\x1b[?2026l");
 }

@@ -10,14 +10,15 @@ TEST_F(TerminalProbe, OneColumnMeansUtf8AndKeysSurvive) {
   Type("q\x1b[1;2Rw");
   EXPECT_TRUE(TerminalDecodesUtf8(*ConOut, *ConIn, 200));
   std::string sent = Drain();
-  EXPECT_EQ(sent.substr(0, 13), "\x1b[1;1H\xE2\x94\x80\x1b[6n");
-  EXPECT_NE(sent.find("\x1b[1;1H \x1b[1;1H"), std::string::npos);  // the cell is blanked again
+  // U+00E9: each of its bytes is printable in Latin-1 and in code page 437.
+  EXPECT_EQ(sent.substr(0, 21), "\x1b[?2026$p\x1b[1;1H\xC3\xA9\x1b[6n");
+  EXPECT_NE(sent.find("\x1b[1;1H  \x1b[1;1H"), std::string::npos);  // both cells blanked again
   EXPECT_EQ(GetKey(), 'q');
   EXPECT_EQ(GetKey(), 'w');
 }
 
-TEST_F(TerminalProbe, ThreeColumnsMeanBytes) {
-  Type("\x1b[1;4R");
+TEST_F(TerminalProbe, TwoColumnsMeanBytes) {
+  Type("\x1b[1;3R");
   EXPECT_FALSE(TerminalDecodesUtf8(*ConOut, *ConIn, 200));
   EXPECT_FALSE(KeyReady());
 }
@@ -26,4 +27,60 @@ TEST_F(TerminalProbe, NoAnswerMeansBytes) {
   Type("k");
   EXPECT_FALSE(TerminalDecodesUtf8(*ConOut, *ConIn, 100));
   EXPECT_EQ(GetKey(), 'k');
+}
+
+// The answer for synchronized output comes first; a value of 1 or 2 means the
+// terminal knows mode 2026, 0 or 4 that it does not.
+TEST_F(TerminalProbe, TheModeReportSaysWhetherRedrawsCanBeShownAtOnce) {
+  const struct {
+    const char* answer;
+    bool sync;
+  } cases[] = {{"\x1b[?2026;2$y\x1b[1;2R", true},
+               {"\x1b[?2026;1$y\x1b[1;2R", true},
+               {"\x1b[?2026;0$y\x1b[1;2R", false},
+               {"\x1b[?2026;4$y\x1b[1;2R", false},
+               {"\x1b[1;2R", false}};
+  for (const auto& c : cases) {
+    Type(c.answer);
+    ProbeAnswer answer = ProbeTerminal(*ConOut, *ConIn, 200);
+    EXPECT_TRUE(answer.answered) << ::testing::PrintToString(std::string(c.answer));
+    EXPECT_TRUE(answer.utf8);
+    EXPECT_EQ(answer.sync, c.sync) << ::testing::PrintToString(std::string(c.answer));
+    EXPECT_FALSE(KeyReady());
+  }
+}
+
+// No answer within the wait: the first cursor report that still comes decides,
+// and only a one-column move turns translation on.
+TEST_F(TerminalProbe, ALateAnswerStillCounts) {
+  ProbeAnswer answer = ProbeTerminal(*ConOut, *ConIn, 50);
+  EXPECT_FALSE(answer.answered);
+  ListenForLateAnswers(ConOut, true);
+  ConOut->PutTextAt(1, 1, 7, "\xDB");
+  Drain();
+  Type("\x1b[1;2R\x1b[?2026;2$yk");
+  EXPECT_EQ(GetKey(), 'k');
+  EXPECT_TRUE(ConOut->Utf8());
+  EXPECT_TRUE(ConOut->SyncSupported());
+  std::string sent = Drain();
+  EXPECT_EQ(sent.find("\x1b(B"), 0u);
+  EXPECT_NE(sent.find("\x1b[2J"), std::string::npos) << "the page is repainted";
+  EXPECT_NE(sent.find("\xE2\x96\x88"), std::string::npos);
+  // A second report is no answer to the probe.
+  ConOut->SetUtf8(false);
+  Type("\x1b[1;2R");
+  EXPECT_FALSE(KeyReady());
+  EXPECT_FALSE(ConOut->Utf8());
+  SetCursorReportSink(nullptr);
+  SetModeReportSink(nullptr);
+}
+
+TEST_F(TerminalProbe, ALateLatin1AnswerKeepsTheBytesRaw) {
+  ProbeTerminal(*ConOut, *ConIn, 50);
+  ListenForLateAnswers(ConOut, true);
+  Type("\x1b[1;3R");
+  EXPECT_FALSE(KeyReady());
+  EXPECT_FALSE(ConOut->Utf8());
+  SetCursorReportSink(nullptr);
+  SetModeReportSink(nullptr);
 }

@@ -51,6 +51,8 @@ int PcColour(const VTermColor& colour, bool is_default, int fallback) {
   return fallback;
 }
 
+int OnMoveRect(VTermRect, VTermRect, void*) { return 0; }
+
 }  // namespace
 
 std::string VeskExecutable() { return VESK_EXECUTABLE; }
@@ -108,6 +110,10 @@ Terminal::Terminal(const Options& options) : options_(options) {
 
   std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=xterm", "LANG=C.UTF-8"};
   for (const auto& [key, value] : options_.env) env_strings.push_back(key + "=" + value);
+  if (options_.mirror) {
+    mirror_path_ = options_.program_dir + "/mirror.bin";
+    env_strings.push_back("VESK_MIRROR_FILE=" + mirror_path_);
+  }
   std::vector<std::string> arg_strings = {exe};
   arg_strings.insert(arg_strings.end(), options_.args.begin(), options_.args.end());
 
@@ -138,6 +144,20 @@ Terminal::Terminal(const Options& options) : options_(options) {
   vterm_set_utf8(vt_, options_.utf8 ? 1 : 0);
   vterm_output_set_callback(vt_, &Terminal::OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.moverect = [](VTermRect dest, VTermRect src, void* user) {
+    // A move of whole rows upwards is a scroll.
+    if (src.start_row > dest.start_row) ++static_cast<Terminal*>(user)->scrolls_;
+    return OnMoveRect(dest, src, user);
+  };
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<Terminal*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_ALTSCREEN) self->alternate_screen_ = value->boolean != 0;
+    return 1;
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -156,21 +176,53 @@ void Terminal::OnOutput(const char* bytes, std::size_t len, void* user) {
   if (self->options_.reports == Reports::Real && self->master_ >= 0) {
     ssize_t ignored = write(self->master_, bytes, len);
     (void)ignored;
+  } else if (self->options_.reports == Reports::Late) {
+    if (self->late_reports_.empty()) self->late_due_ms_ = NowMs() + self->options_.report_delay_ms;
+    self->late_reports_.append(bytes, len);
   }
+}
+
+void Terminal::SendLateReports() {
+  if (late_reports_.empty() || NowMs() < late_due_ms_ || master_ < 0) return;
+  std::string reports;
+  reports.swap(late_reports_);
+  ssize_t ignored = write(master_, reports.data(), reports.size());
+  (void)ignored;
 }
 
 void Terminal::Feed(const char* bytes, std::size_t len) {
   output_.append(bytes, len);
-  if (options_.reports == Reports::Fixed) {
-    scan_.append(bytes, len);
-    std::size_t at;
-    while ((at = scan_.find("\x1b[6n")) != std::string::npos) {
-      scan_.erase(0, at + 4);
-      Type(options_.fixed_report);
-    }
-    if (scan_.size() > 8) scan_.erase(0, scan_.size() - 8);
+  if (options_.sync_output) {
+    // Answered before libvterm's own answer (which knows no mode 2026).
+    std::string seen = scan_ + std::string(bytes, len);
+    for (std::size_t at = seen.find("\x1b[?2026$p"); at != std::string::npos; at = seen.find("\x1b[?2026$p", at + 1))
+      if (at + 10 > scan_.size()) Type("\x1b[?2026;2$y");
   }
-  vterm_input_write(vt_, bytes, len);
+  if (options_.reports == Reports::Fixed) {
+    std::string seen = scan_ + std::string(bytes, len);
+    for (std::size_t at = seen.find("\x1b[6n"); at != std::string::npos; at = seen.find("\x1b[6n", at + 1))
+      if (at + 4 > scan_.size()) Type(options_.fixed_report);
+  }
+  scan_.append(bytes, len);
+  if (scan_.size() > 16) scan_.erase(0, scan_.size() - 16);
+  // libvterm shows U+FFFD for a UTF-8 character split between two inputs, as a
+  // pseudo-terminal splits long writes: the start of a cut character waits for
+  // its rest, as in a real terminal.
+  std::string input = utf8_tail_ + std::string(bytes, len);
+  utf8_tail_.clear();
+  if (options_.utf8) {
+    std::size_t lead = input.size();
+    for (std::size_t back = 1; back <= 3 && back <= input.size(); ++back) {
+      auto byte = static_cast<unsigned char>(input[input.size() - back]);
+      if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      if (need > back) lead = input.size() - back;
+      break;
+    }
+    utf8_tail_ = input.substr(lead);
+    input.resize(lead);
+  }
+  vterm_input_write(vt_, input.data(), input.size());
 }
 
 void Terminal::Type(const std::string& bytes) {
@@ -191,11 +243,19 @@ void Terminal::Type(const std::string& bytes) {
 
 void Terminal::Pump(int ms) {
   if (master_ < 0) return;
+  if (!held_.empty()) {
+    std::string held;
+    held.swap(held_);
+    Feed(held.data(), held.size());
+  }
   long deadline = NowMs() + ms;
   for (;;) {
+    SendLateReports();
     long left = deadline - NowMs();
     pollfd ready{master_, POLLIN, 0};
-    int got = poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
+    int wait = left > 0 ? static_cast<int>(left) : 0;
+    if (!late_reports_.empty() && wait > 5) wait = 5;
+    int got = poll(&ready, 1, wait);
     if (got <= 0) {
       if (left <= 0) return;
       continue;
@@ -362,10 +422,67 @@ bool Terminal::SettingsRestored() const {
 }
 
 void Terminal::Resize(int rows, int cols) {
+  options_.rows = rows;
+  options_.cols = cols;
+  vterm_set_size(vt_, rows, cols);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool Terminal::PumpUntil(const std::string& marker, int timeout_ms) {
+  std::size_t searched = output_.size() >= marker.size() ? output_.size() - marker.size() + 1 : 0;
+  long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    if (!held_.empty()) {
+      std::string held;
+      held.swap(held_);
+      std::string seen = output_.substr(searched) + held;
+      std::size_t at = seen.find(marker);
+      if (at != std::string::npos) {
+        std::size_t take = at + marker.size() - (output_.size() - searched);
+        Feed(held.data(), take);
+        held_ = held.substr(take);
+        return true;
+      }
+      Feed(held.data(), held.size());
+      searched = output_.size() >= marker.size() ? output_.size() - marker.size() + 1 : 0;
+    }
+    if (NowMs() >= deadline || master_ < 0) return false;
+    SendLateReports();
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 5) <= 0) continue;
+    char chunk[8192];
+    ssize_t count = read(master_, chunk, sizeof chunk);
+    if (count > 0) held_.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
+Mirror Terminal::ReadMirror() const {
+  Mirror mirror;
+  std::string bytes = ReadFile(mirror_path_);
+  std::size_t line_end = bytes.find('\n');
+  if (line_end == std::string::npos || bytes.size() != line_end + 1 + 25 * 80 * 2) return mirror;
+  std::istringstream header(bytes.substr(0, line_end));
+  header >> mirror.rows >> mirror.cols >> mirror.top >> mirror.left;
+  const char* cells = bytes.data() + line_end + 1;
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 80; ++x) {
+      mirror.attr[y][x] = static_cast<std::uint8_t>(cells[(y * 80 + x) * 2]);
+      mirror.ch[y][x] = static_cast<std::uint8_t>(cells[(y * 80 + x) * 2 + 1]);
+    }
+  mirror.valid = true;
+  return mirror;
+}
+
+bool Terminal::ShowsCell(int col, int row, std::uint8_t ch, std::uint8_t attr) const {
+  // A control byte shows as a blank; a blank's foreground cannot be seen.
+  std::uint32_t glyph = (ch < 32 || ch == 127) ? ' ' : Cp437ToUnicode(ch);
+  if (Glyph(col, row) != glyph) return false;
+  int shown = Attr(col, row);
+  if (glyph == ' ') return (shown & 0xF0) == (attr & 0xF0);
+  return shown == attr;
 }
 
 }  // namespace e2e

@@ -18,8 +18,10 @@ struct VTermScreen;
 
 namespace e2e {
 
-// How the terminal answers a cursor position request.
-enum class Reports { Real, Fixed, None };
+// How the terminal answers a cursor position request: at once as libvterm
+// does, with a fixed report, not at all, or as libvterm does but only after
+// `report_delay_ms` (a far host over ssh).
+enum class Reports { Real, Fixed, None, Late };
 
 struct Options {
   std::vector<std::string> args;                // after the program name
@@ -33,6 +35,18 @@ struct Options {
   std::string fixed_report = "\x1b[1;4R";       // for Reports::Fixed
   bool copy_executable = true;                  // false: run the program_dir/vesk already there
   std::string program;                          // another program to run on the terminal (a telnet client)
+  int report_delay_ms = 400;                    // for Reports::Late
+  bool sync_output = false;                     // the terminal says it supports mode 2026
+  bool mirror = false;                          // the run leaves a copy of its mirror at each repaint
+};
+
+// The run's own page as it held it at its last repaint: the window it painted
+// for, where the page's top-left cell went, and the 80x25 cells.
+struct Mirror {
+  bool valid = false;
+  int rows = 0, cols = 0, top = 0, left = 0;
+  std::uint8_t attr[25][80] = {};
+  std::uint8_t ch[25][80] = {};
 };
 
 // The built magazine.
@@ -95,11 +109,28 @@ class Terminal {
   termios SettingsNow() const;
   const termios& SettingsAtStart() const { return start_settings_; }
   bool SettingsRestored() const;
+  // Changes the window's size, as a reader's drag does: the emulator takes the
+  // new size and the program gets SIGWINCH.
   void Resize(int rows, int cols);
+  int Rows() const { return options_.rows; }
+  int Cols() const { return options_.cols; }
+  // Pumps until `marker` has been fed, and feeds nothing past it (the rest is
+  // held for the next pump); answers whether it came.
+  bool PumpUntil(const std::string& marker, int timeout_ms = 10000);
+  // How many times the emulator's content scrolled or wrapped past the last
+  // row (a line moved up), since the start.
+  int Scrolls() const { return scrolls_; }
+  bool CursorVisible() const { return cursor_visible_; }
+  bool OnAlternateScreen() const { return alternate_screen_; }
+  // The mirror the run wrote at its last repaint (Options::mirror).
+  Mirror ReadMirror() const;
+  // Whether the emulator's cell shows the page cell as the mirror holds it.
+  bool ShowsCell(int col, int row, std::uint8_t ch, std::uint8_t attr) const;
 
  private:
   static void OnOutput(const char* bytes, std::size_t len, void* user);
   void Feed(const char* bytes, std::size_t len);
+  void SendLateReports();
 
   Options options_;
   int master_ = -1;
@@ -113,6 +144,14 @@ class Terminal {
   termios start_settings_{};
   termios end_settings_{};
   bool have_end_settings_ = false;
+  std::string held_;  // read from the program, not yet fed (PumpUntil)
+  std::string utf8_tail_;  // the start of a UTF-8 character whose rest is still to come
+  std::string late_reports_;
+  long late_due_ms_ = 0;
+  int scrolls_ = 0;
+  bool cursor_visible_ = true;
+  bool alternate_screen_ = false;
+  std::string mirror_path_;
 };
 
 }  // namespace e2e

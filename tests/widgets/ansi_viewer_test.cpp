@@ -452,9 +452,9 @@ TEST_F(PercentBarText, TheTextSelectsEachColourFromAttributeZero) {
   ShortStr text = PercentBar(bar, 16, 40, percent);
   EXPECT_EQ(percent, 40);
   EXPECT_EQ(CurrentAttribute(), 0);
-  EXPECT_EQ(text.str(), "\x1b[0m" + std::string(14, '\xDF') + "\x1b[0;1;30m" + std::string(21, '\xDF'));
+  EXPECT_EQ(text.str(), "\x1b[37;40m" + std::string(14, '\xDF') + "\x1b[1;40m" + std::string(21, '\xDF'));
   const RecPercent ascii{35, '=', 7, '#', 7, {}};
-  EXPECT_EQ(PercentBar(ascii, 40, 40, percent).str(), "\x1b[0m" + std::string(35, '#') + "\x1b[0m");
+  EXPECT_EQ(PercentBar(ascii, 40, 40, percent).str(), "\x1b[37;40m" + std::string(35, '#') + "\x1b[37;40m");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class VtermScreen {
   }
   // The cell's colours in the PC attribute convention: bold is the bright
   // foreground bit, blink the bright background bit. -1 for a colour that is
-  // neither the default nor one of the eight.
+  // neither the default nor one of the sixteen.
   int Attr(int x, int y) const {
     VTermScreenCell cell = Cell(x, y);
     int fg = Colour(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), 7);
@@ -53,6 +53,8 @@ class VtermScreen {
     // The terminal numbers colours the ANSI way (1 red, 4 blue), the PC the other way round.
     constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 8) return kAnsiToPc[colour.indexed.idx];
+    // SGR 90-97: the bright colours, as a UTF-8 terminal gets them.
+    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) return kAnsiToPc[colour.indexed.idx - 8] | 8;
     return -1;
   }
 
