@@ -11,6 +11,7 @@
 #include "shell/program_state.h"
 #include "shell/resources.h"
 #include "shell/scratch_files.h"
+#include "widgets/input_dialog.h"
 #include "widgets/lightbar.h"
 
 namespace {
@@ -168,11 +169,16 @@ void TogglePause() {
 
 void TracksMenu(const std::function<void(char key, std::int32_t index)>& on_key) {
   TracksMenuOpen = true;
+  // The panel's colours are read out of its lines, so that the screen mirror
+  // holds its cells as they show: a resize repaints them and a restore puts
+  // back exactly these.
+  const std::uint8_t saved_attr = CurrentAttribute();
+  std::uint8_t art_attr = saved_attr;
   for (int row = 1; row <= 10; ++row) {
-    MoveTo(1, row);
-    WriteText(kPanelLines[row - 1]);
+    art_attr = WriteArtLine(1, row, art_attr, kPanelLines[row - 1]);
     SleepMs(10);
   }
+  SetAttribute(saved_attr);
   TBar bar;
   for (const Track& track : kTracks) bar.AddItem(track.line);
   bar.AddItem("[ c l o s e ]");

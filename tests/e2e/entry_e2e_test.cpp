@@ -36,6 +36,8 @@ const std::vector<std::string> kHelpLines = {
     "               t tracks, p music off/on, h help, a ansi/ascii, + - art pace",
     "  in articles: the same moves, esc, enter or n next page, ctrl-s save, f1 help",
     "",
+    "  a latin-1 terminal cannot show the pc glyphs: run it with --ascii",
+    "",
     "  vesk hq - bbs.vesk.example:2323",
     "",
 };
@@ -66,7 +68,9 @@ class EntryTest : public ::testing::Test {
 
 TEST_F(EntryTest, EveryHelpWordPrintsTheHelpAndWritesNothing) {
   for (const char* word : {"--help", "/h", "-h", "help", "--HELP", "-H", "Help"}) {
-    Terminal term(Make({"--silent", word, "--ascii"}));
+    Options options = Make({"--silent", word, "--ascii"});
+    options.rows = 30;  // the whole text, none of it scrolled away
+    Terminal term(options);
     ASSERT_EQ(term.WaitExit(), 0) << word;
     for (std::size_t i = 0; i < kHelpLines.size(); ++i)
       EXPECT_EQ(Trimmed(term.RowText(static_cast<int>(i) + 1)), kHelpLines[i]) << word << " line " << i + 1;

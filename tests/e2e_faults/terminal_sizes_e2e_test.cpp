@@ -1,5 +1,7 @@
 // Terminals smaller and larger than the magazine's 80x25 page: the run draws
 // its screens, keeps listening and ends cleanly.
+#include <signal.h>
+
 #include <string>
 
 #include "fault_fixture.h"
@@ -15,24 +17,36 @@ TEST_P(TerminalSizeTest, RunsDrawsAndEndsCleanly) {
   Options options = Make();
   options.rows = rows;
   options.cols = cols;
+  options.mirror = true;
   Terminal& run = Start(options);
-  // The main menu is drawn, whatever part of it the terminal can show.
-  ASSERT_TRUE(run.WaitFor([&] { return run.Output().find("e x i t") != std::string::npos; }, 20000))
-      << run.ScreenText();
-  if (rows >= 25 && cols >= 80) {
-    EXPECT_TRUE(AtMainMenu(run)) << run.ScreenText();
+  // A window smaller than the page asks first; a key reads on with the edge cut.
+  if (rows < 25 || cols < 80) {
+    ASSERT_TRUE(run.WaitForText("your window is")) << run.ScreenText();
+    run.Type(" ");
   }
+  // The main menu is drawn, whatever part of it the terminal can show: the
+  // run's own page holds it whole.
+  auto page_holds = [&](const std::string& text, int col, int row) {
+    run.Signal(SIGWINCH);  // a repaint leaves a copy of the page
+    run.Pump(100);
+    const e2e::Mirror mirror = run.ReadMirror();
+    if (!mirror.valid) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (mirror.ch[row - 1][col - 1 + i] != static_cast<unsigned char>(text[i])) return false;
+    return true;
+  };
+  ASSERT_TRUE(run.WaitFor([&] { return page_holds("e x i t", 53, 14); }, 20000)) << run.ScreenText();
   // A catalogue and back still work.
   run.Pump(300);
   run.Type(key::Down + key::Enter);
-  ASSERT_TRUE(run.WaitFor([&] { return run.Output().find(text::FirstArticle) != std::string::npos; }, 20000));
+  ASSERT_TRUE(run.WaitFor([&] { return page_holds(text::FirstArticle, 18, 14); }, 20000)) << run.ScreenText();
   run.Pump(300);
   EXPECT_FALSE(run.Exited());
   run.Type("x");
   ASSERT_EQ(run.WaitExit(), 0) << run.ScreenText();
   EXPECT_TRUE(run.SettingsRestored());
   EXPECT_TRUE(run.ScreenHas(text::Banner)) << run.ScreenText();
-  ExpectNothingLeft();
+  ExpectNothingLeft({"mirror.bin"});  // the copy of the page the test asked for
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,

@@ -539,11 +539,17 @@ TEST_P(BrokenDependencyTest, TheLoadFailsWithTheLoadersTextAndTheMagazineRunsSil
   std::string start = StartupOutput();
   std::size_t message = start.find("Error loading DLL");
   ASSERT_NE(message, std::string::npos) << start;
-  // On the next line, the loader's own text naming the library it could not load.
-  std::size_t next_line = start.find('\n', message);
-  ASSERT_NE(next_line, std::string::npos);
-  std::string reason = start.substr(next_line + 1, start.find('\n', next_line + 1) - next_line - 1);
-  EXPECT_NE(reason.find(libs + "/" + GetParam()), std::string::npos) << reason;
+  // On the next lines, the loader's own text naming the library it could not
+  // load. The page goes from row to row by cursor positions: their text, joined.
+  std::string after;
+  for (std::size_t i = message + std::string("Error loading DLL").size(); i < start.size(); ++i) {
+    if (start[i] == '\x1b') {
+      while (i < start.size() && !(start[i] >= '@' && start[i] <= '~' && start[i] != '[')) ++i;
+      continue;
+    }
+    after.push_back(start[i]);
+  }
+  EXPECT_NE(after.find(libs + "/" + GetParam()), std::string::npos) << after;
   EXPECT_EQ(start.find("Init failed"), std::string::npos);
   ASSERT_NO_FATAL_FAILURE(ChooseATrackAndPress());
   EXPECT_FALSE(Contains(Left(), "music.mod"));
