@@ -24,7 +24,7 @@ const std::vector<std::string> kHelpLines = {
     "  --version, -V   : the version, and nothing else",
     "  --silent        : no music for you :p",
     "  --ascii         : no special chars for you, only ascii chars",
-    "  --cp437         : special chars sent raw, for terminals with the pc font",
+    "  --cp437         : raw pc glyphs, for pc fonts; latin-1 has none: use --ascii",
     "  --utf8          : special chars sent as utf-8, for modern terminals",
     "  --door FILE     : run as a bbs door, with the board's drop file",
     "  --telnet        : standard input and output are a telnet connection",
@@ -35,8 +35,6 @@ const std::vector<std::string> kHelpLines = {
     "  in menus   : arrows pgup pgdn home end, enter opens, esc back, x quits,",
     "               t tracks, p music off/on, h help, a ansi/ascii, + - art pace",
     "  in articles: the same moves, esc, enter or n next page, ctrl-s save, f1 help",
-    "",
-    "  a latin-1 terminal cannot show the pc glyphs: run it with --ascii",
     "",
     "  vesk hq - bbs.vesk.example:2323",
     "",
@@ -68,9 +66,7 @@ class EntryTest : public ::testing::Test {
 
 TEST_F(EntryTest, EveryHelpWordPrintsTheHelpAndWritesNothing) {
   for (const char* word : {"--help", "/h", "-h", "help", "--HELP", "-H", "Help"}) {
-    Options options = Make({"--silent", word, "--ascii"});
-    options.rows = 30;  // the whole text, none of it scrolled away
-    Terminal term(options);
+    Terminal term(Make({"--silent", word, "--ascii"}));
     ASSERT_EQ(term.WaitExit(), 0) << word;
     for (std::size_t i = 0; i < kHelpLines.size(); ++i)
       EXPECT_EQ(Trimmed(term.RowText(static_cast<int>(i) + 1)), kHelpLines[i]) << word << " line " << i + 1;

@@ -50,8 +50,7 @@ TEST_F(ProbeTest, ALatin1TerminalGetsTheBytesRaw) {
 TEST_F(ProbeTest, TheHelpTextTellsLatin1ReadersToUseAscii) {
   Terminal& run = Start(Make({"--help"}));
   ASSERT_EQ(run.WaitExit(), 0);
-  EXPECT_TRUE(run.ScreenHas("latin-1")) << run.ScreenText();
-  EXPECT_TRUE(run.ScreenHas("--ascii"));
+  EXPECT_TRUE(run.ScreenHas("latin-1 has none: use --ascii")) << run.ScreenText();
   EXPECT_FALSE(run.OnAlternateScreen());
 }
 
