@@ -63,7 +63,6 @@ void SetCursorReportSink(CursorReportSink sink) { g_cursor_sink = sink; }
 CursorReportSink CurrentCursorReportSink() { return g_cursor_sink; }
 void SetModeReportSink(void (*sink)(int mode, int value)) { g_mode_sink = sink; }
 void SetWaitHook(void (*hook)()) { g_wait_hook = hook; }
-WaitHook CurrentWaitHook() { return g_wait_hook; }
 bool HasWaitHook() { return g_wait_hook != nullptr; }
 WaitHook CurrentWaitHook() { return g_wait_hook; }
 void RunWaitHook() {

@@ -49,8 +49,6 @@ void SetModeReportSink(void (*sink)(int mode, int value));
 // (a byte, a time-out, a signal). While a hook is set no single wait lasts more
 // than 100 ms. Other waits (the console's sleeps) run it through RunWaitHook.
 void SetWaitHook(void (*hook)());
-using WaitHook = void (*)();
-WaitHook CurrentWaitHook();
 bool HasWaitHook();
 // The hook in force, so that another can be chained in front of it.
 using WaitHook = void (*)();
