@@ -41,7 +41,24 @@ vesk_shlib_depends(${VESK_PROGRAM} vesk_program_depends)
 vesk_shlib_depends(${VESK_PLAYER_LIBRARY} vesk_player_depends)
 file(REMOVE_RECURSE ${vesk_work})
 
-list(REMOVE_ITEM vesk_player_depends ${vesk_program_depends})
+# A package the program already names is left to cpack's scan, whatever
+# version the player asks of it (an instrumented build names libstdc++6 with
+# two different versions).
+set(vesk_program_names "")
+foreach(entry IN LISTS vesk_program_depends)
+  string(REGEX REPLACE " .*$" "" name "${entry}")
+  list(APPEND vesk_program_names "${name}")
+endforeach()
+set(vesk_player_only "")
+foreach(entry IN LISTS vesk_player_depends)
+  string(REGEX REPLACE " .*$" "" name "${entry}")
+  # list(FIND), not IN_LIST: cpack reads this file without the project's policies.
+  list(FIND vesk_program_names "${name}" at)
+  if(at EQUAL -1)
+    list(APPEND vesk_player_only "${entry}")
+  endif()
+endforeach()
+set(vesk_player_depends "${vesk_player_only}")
 if(NOT vesk_player_depends MATCHES "libopenmpt" OR NOT vesk_player_depends MATCHES "libsdl2")
   message(FATAL_ERROR "The music player's packages were not found: '${vesk_player_depends}'")
 endif()
