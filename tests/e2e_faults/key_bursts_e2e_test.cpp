@@ -4,11 +4,16 @@
 // following X ends it cleanly.
 //
 // Some bytes are left out of every burst, because their effect is the program's
-// own and not a fault: "x", "X" and Ctrl-C end the run at once from any menu, and
+// own and not a fault: "x", "X" and Ctrl-C end the run at once from any menu;
 // Ctrl-S opens the viewer's save dialog, where the rest of the burst would type
-// a name and could confirm it, saving a file under a random name.
+// a name and could confirm it, saving a file under a random name; and Enter, CR
+// or LF, and the last bytes of Right and Left (C, D, c, d) open the highlighted
+// entry, which in the main menu may be "exit". Every key typed ahead reaches
+// whatever reads next, so a burst that Esc has led back to the main menu would
+// otherwise sooner or later choose it.
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "fault_fixture.h"
 
@@ -22,7 +27,7 @@ std::string Burst(unsigned seed) {
   std::string keys;
   while (keys.size() < 10000) {
     const char ch = static_cast<char>(byte(random));
-    if (ch == 'x' || ch == 'X' || ch == '\x03' || ch == '\x13') continue;
+    if (std::string_view("xX\x03\x13\r\nCDcd").find(ch) != std::string_view::npos) continue;
     keys.push_back(ch);
   }
   return keys;
