@@ -28,11 +28,14 @@ bool IsSocket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// The caller's window: kept as the terminal geometry, where the screen's
-// mapping onto the real window reads it.
+// The caller's window, as their client reports it: the page moves to its new
+// place in it (centred, or cut at the edges) and is drawn there again.
 void OnCallerWindowSize(int columns, int rows) {
   TermCols = static_cast<std::uint8_t>(columns);
   TermRows = static_cast<std::uint8_t>(rows);
+  if (ConOut == nullptr || (ConOut->WindowRows() == rows && ConOut->WindowCols() == columns)) return;
+  ConOut->SetWindow(rows, columns);
+  ConOut->Repaint();
 }
 
 // Reads the client's answers until it has taken character mode (or a second

@@ -122,6 +122,42 @@ TEST_F(DoorTest, WindowSizesOfAnyFigureKeepTheSessionGoing) {
   ExpectNothingLeft();
 }
 
+// Where the menu's "e x i t" stands on the caller's screen.
+bool FindOnScreen(const TelnetCaller& caller, const std::string& text, int rows, int& col, int& row) {
+  for (row = 1; row <= rows; ++row) {
+    const std::string line = caller.RowText(row);
+    const std::size_t at = line.find(text);
+    if (at == std::string::npos) continue;
+    // Columns count glyphs: the UTF-8 bytes before the text, one glyph each.
+    col = 1;
+    for (std::size_t i = 0; i < at; ++i)
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++col;
+    return true;
+  }
+  return false;
+}
+
+TEST_F(DoorTest, TheCallersWindowSizeMovesThePage) {
+  TelnetCaller caller(Door(WriteDrop(Door32("wide", 30, 1))));
+  ASSERT_TRUE(AtMenu(caller)) << caller.ScreenText();
+  int col80 = 0, row25 = 0;
+  ASSERT_TRUE(FindOnScreen(caller, kMenu, 25, col80, row25)) << caller.ScreenText();
+  // A larger window: the page is drawn again in its middle.
+  caller.Resize(35, 120);
+  int col = 0, row = 0;
+  ASSERT_TRUE(caller.WaitFor([&] { return FindOnScreen(caller, kMenu, 35, col, row) && col == col80 + 20; }))
+      << caller.ScreenText();
+  EXPECT_EQ(row, row25 + 5);
+  // Back to 80x25, through the figures that carry no size.
+  caller.SendWindowSize(0, 0);
+  caller.Resize(25, 80);
+  ASSERT_TRUE(caller.WaitFor([&] { return FindOnScreen(caller, kMenu, 25, col, row) && col == col80; }))
+      << caller.ScreenText();
+  EXPECT_EQ(row, row25);
+  caller.Type("x");
+  EXPECT_EQ(caller.WaitExit(), 0);
+}
+
 TEST_F(DoorTest, HangingUpEndsTheDoorAtOnceAndLeavesNothing) {
   TelnetCaller caller(Door(WriteDrop(Door32("gone", 30, 1))));
   ASSERT_TRUE(AtMenu(caller)) << caller.ScreenText();

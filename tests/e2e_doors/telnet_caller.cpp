@@ -211,6 +211,13 @@ void TelnetCaller::SendWindowSize(int columns, int rows) {
   telnet_finish_sb(telnet_);
 }
 
+void TelnetCaller::Resize(int rows, int columns) {
+  options_.rows = rows;
+  options_.cols = columns;
+  vterm_set_size(vt_, rows, columns);
+  SendWindowSize(columns, rows);
+}
+
 void TelnetCaller::HangUp() {
   if (socket_ >= 0) close(socket_);
   socket_ = -1;

@@ -48,6 +48,8 @@ class TelnetCaller {
   void SendRaw(const std::string& bytes);
   // A window size report (IAC SB NAWS ... IAC SE), any figures.
   void SendWindowSize(int columns, int rows);
+  // The caller's window changes size: the screen, and a report of it.
+  void Resize(int rows, int columns);
   // The caller hangs up: the connection is closed from this end.
   void HangUp();
 

@@ -112,9 +112,15 @@ TEST_F(TelnetModeTest, TheRealTelnetClientBehindSocketActivation) {
     term.Pump(500);
     // The probe crossed the line: this UTF-8 terminal gets the art's glyphs.
     EXPECT_TRUE(term.ScreenHas("\xe2\x96\x80")) << term.ScreenText();
-    // A new window size goes to the magazine as NAWS; the session carries on.
+    // A new window size goes to the magazine as NAWS: the page moves to the
+    // middle of the larger window.
+    int col = 0, row = 0;
+    ASSERT_TRUE(term.Find("e x i t", col, row)) << term.ScreenText();
     term.Resize(30, 100);
-    term.Pump(300);
+    int moved_col = 0, moved_row = 0;
+    EXPECT_TRUE(term.WaitFor([&] { return term.Find("e x i t", moved_col, moved_row) && moved_col == col + 10; }))
+        << term.ScreenText();
+    EXPECT_EQ(moved_row, row + 2);
     term.Type("\x1b[B\r");
     ASSERT_TRUE(term.WaitForText("da news")) << term.ScreenText();
     term.Type("x");
