@@ -129,6 +129,10 @@ void TelnetCaller::OnTelnet(telnet_t*, telnet_event_t* event, void* self) {
 
 void TelnetCaller::OnScreenAnswer(const char* bytes, std::size_t len, void* self) {
   auto* caller = static_cast<TelnetCaller*>(self);
+  if (caller->options_.answer_delay_ms > 0) {
+    caller->delayed_.emplace_back(NowMs() + caller->options_.answer_delay_ms, std::string(bytes, len));
+    return;
+  }
   telnet_send(caller->telnet_, bytes, len);
 }
 
@@ -224,6 +228,10 @@ void TelnetCaller::HangUp() {
 }
 
 void TelnetCaller::ReadSocket(int wait_ms) {
+  while (!delayed_.empty() && delayed_.front().first <= NowMs()) {
+    telnet_send(telnet_, delayed_.front().second.data(), delayed_.front().second.size());
+    delayed_.erase(delayed_.begin());
+  }
   if (socket_ < 0) {
     if (wait_ms > 0) poll(nullptr, 0, wait_ms);
     return;

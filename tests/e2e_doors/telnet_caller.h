@@ -29,6 +29,7 @@ struct CallerOptions {
   int cols = 80;
   bool utf8 = true;                         // the screen decodes UTF-8
   bool cp437_screen = false;                // every byte is a code page 437 glyph, as on a BBS client
+  int answer_delay_ms = 0;                  // the screen's answers (cursor reports) reach vesk this late
 };
 
 // The descriptor number the door's socket has inside vesk.
@@ -89,6 +90,7 @@ class TelnetCaller {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string received_;
+  std::vector<std::pair<long, std::string>> delayed_;  // answers held back, with the time they go
   std::string errors_;
   std::vector<std::pair<unsigned char, unsigned char>> asked_;
 };

@@ -61,6 +61,21 @@ TEST_F(TelnetModeTest, NegotiatesCharacterModeAndTakesTheCallersEncoding) {
   EXPECT_TRUE(ListDir(tmp_).empty());
 }
 
+TEST_F(TelnetModeTest, ACallerFarAwayStillGetsUtf8WhenTheAnswerComesLate) {
+  CallerOptions options;
+  options.program_dir = program_;
+  options.args = {"--telnet"};
+  options.env = {{"TMPDIR", tmp_}};
+  options.on_stdio = true;
+  options.answer_delay_ms = 2500;  // well past the probe's wait
+  TelnetCaller caller(options);
+  ASSERT_TRUE(caller.WaitForText("e x i t", 20000)) << caller.ScreenText();
+  // The late answer turns UTF-8 on and the page is drawn again in it.
+  EXPECT_TRUE(caller.WaitForText("\xe2\x96\x80", 10000)) << caller.ScreenText();
+  caller.Type("x");
+  EXPECT_EQ(caller.WaitExit(), 0);
+}
+
 int FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
