@@ -115,6 +115,14 @@ TEST_F(TelnetModeTest, TheRealTelnetClientBehindSocketActivation) {
           vesk.c_str(), "--telnet", static_cast<char*>(nullptr));
     _exit(127);
   }
+  // Stopped on every way out of the test, a failed assertion included.
+  struct StopServer {
+    pid_t pid;
+    ~StopServer() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop_server{server};
   for (int i = 0; i < 100 && !Listening(port); ++i) usleep(20000);
 
   {
@@ -144,8 +152,6 @@ TEST_F(TelnetModeTest, TheRealTelnetClientBehindSocketActivation) {
     EXPECT_NE(term.WaitExit(10000), -1);
     EXPECT_TRUE(term.ScreenHas("Connection closed by foreign host.")) << term.ScreenText();
   }
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
   EXPECT_EQ(ListDir(program_), std::vector<std::string>{"vesk"});
   EXPECT_TRUE(ListDir(tmp_).empty());
 }
