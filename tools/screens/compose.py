@@ -662,13 +662,19 @@ class Composer:
             top = along(i, w, lx <= 0) if ly <= 0 else far
             bot = far if ly <= 0 else along(i, w, lx <= 0)
             if ly <= 0:
-                top = pick([lit, mid], i if lx <= 0 else w - 1 - i, w)
+                top = lit
             cv.put(x1 + i, y1, LOWER, top, 0, asc="_" if 0 < i < w - 1 else " ")
             cv.put(x1 + i, y2, UPPER, bot, 0, asc="~" if 0 < i < w - 1 else " ")
+        # the lit side fades from the first colour to the middle one through
+        # the shade glyphs; the top edge, a row of half blocks that cannot be
+        # shaded, stays in the first colour
+        near_tones = tones[:n // 2 + 1]
         for j in range(1, h - 1):
-            near = pick([lit, mid], j, h)
-            cv.put(x1, y1 + j, FULL, near if lx <= 0 else far, 0, asc=":")
-            cv.put(x2, y1 + j, FULL, far if lx <= 0 else near, 0, asc=":")
+            t = pick(near_tones, j - 1, h - 2)
+            nx, fx = (x1, x2) if lx <= 0 else (x2, x1)
+            cv.put(nx, y1 + j, t.glyph, t.fg, t.bg if t.glyph != FULL else 0, asc=":")
+            cv.cells[y1 + j][nx].afg = t.main
+            cv.put(fx, y1 + j, FULL, far, 0, asc=":")
         cv.cells[y1][x1].asc = "."
         cv.cells[y1][x2].asc = "."
         cv.cells[y2][x1].asc = "`"
@@ -678,8 +684,18 @@ class Composer:
             sx = x2 + 1 if lx <= 0 else x1 - 1
             for y in range(y1 + 1, y2 + 1):
                 cv.put(sx, y, LEFT if lx <= 0 else RIGHT, s, 0, asc=":")
-            for x in range(x1 + 1, x2 + 2) if lx <= 0 else range(x1 - 1, x2):
-                cv.put(x, y2 + 1, UPPER, s, 0, asc="'")
+            # The bottom edge fills the top half of its row, so the shadow
+            # goes into the bottom half of the same row, under the edge, and
+            # meets the side shadow without a gap.  That needs the edge's
+            # colour as the background; a bright edge keeps the shadow on
+            # the row below.
+            if far < 8 and ly <= 0:
+                for x in range(x1 + 1, x2 + 1) if lx <= 0 else range(x1, x2):
+                    c = cv.cells[y2][x]
+                    cv.put(x, y2, LOWER, s, far, asc=c.asc)
+            else:
+                for x in range(x1 + 1, x2 + 2) if lx <= 0 else range(x1 - 1, x2):
+                    cv.put(x, y2 + 1, UPPER, s, 0, asc="'")
 
     def cmd_stars(self, cv, pos, opts):
         """Scattered dots on empty cells: x1 y1 x2 y2 count seed colours.
