@@ -86,6 +86,7 @@ ShortStr AttrEscape(std::uint8_t attr) { return ConOut->AttributeEscape(attr); }
 void WriteRaw(std::string_view bytes) { ConOut->Enqueue(bytes); }
 void FlushConsole() { ConOut->Flush(); }
 bool KeyReady() { return ConIn->KeyAvailable(); }
+bool KeyReadyWithin(int milliseconds) { return ConIn->KeyWithin(milliseconds); }
 std::uint8_t GetKey() { return ConIn->NextKey(); }
 void SleepMs(std::uint16_t milliseconds) {
   if (!HasWaitHook()) {

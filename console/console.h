@@ -60,6 +60,8 @@ ShortStr AttrEscape(std::uint8_t attr);
 void WriteRaw(std::string_view bytes);
 void FlushConsole();
 bool KeyReady();
+// Waits up to `milliseconds` for a key; true once one is there (it stays queued).
+bool KeyReadyWithin(int milliseconds);
 std::uint8_t GetKey();
 void SleepMs(std::uint16_t milliseconds);
 // The character set and renditions for the chosen output (ESC ( U only for raw

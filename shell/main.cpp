@@ -33,6 +33,14 @@ ShortStr FindProgramDir() {
   return "/";
 }
 
+// The folder the reader started the magazine from, where saved articles go;
+// "./" when its path cannot be read.
+ShortStr CurrentFolderForSaves() {
+  char here[ShortStr::kMaxLength + 1];
+  if (getcwd(here, sizeof here) != nullptr && here[0] == '/') return WithTrailingSlash(ShortStr(here));
+  return "./";
+}
+
 // A caller's terminal answers over the connection, from farther away.
 constexpr int kProbeMs = 200;
 constexpr int kCallerProbeMs = 1000;
@@ -99,7 +107,8 @@ int main(int argc, char** argv) {
   if (options.help) ShowHelp();
 
   ViewerAsciiSuffix = AsciiSuffix;
-  ViewerSaveDir = ProgramDir;
+  ViewerSaveDir = CurrentFolderForSaves();
+  ViewerRefusesName = IsScratchFile;
   SetDisplayPaceArgument(argc > 2 ? ShortStr(argv[2]) : ShortStr());
 
   StartDoorSession(door);

@@ -17,6 +17,7 @@ namespace {
 
 std::string ReasonOf(int error_number) {
   if (error_number == ELOOP) return "a symbolic link stands at that name and is not followed";
+  if (error_number == EEXIST) return "a file the magazine did not make stands at that name";
   return strerror(error_number);
 }
 

@@ -159,9 +159,42 @@ bool ChooseScratchFolder(bool private_only) {
 
 const ShortStr& ScratchDir() { return g_chosen ? g_scratch_dir : ProgramDir; }
 
-ShortStr ScratchPath(const ShortStr& name) { return ScratchDir() + name; }
+namespace {
 
-ShortStr CurrentFolderScratchPath(const ShortStr& name) { return g_current_prefix + name; }
+// `folder` + `name`, unless a file that is not ours already stands there: the
+// reader's own file is neither overwritten nor deleted, and the scratch file
+// goes to the private folder instead.
+ShortStr FreeScratchPath(const ShortStr& folder, const ShortStr& name) {
+  const ShortStr path = folder + name;
+  struct stat entry {};
+  if (lstat(path.c_path().c_str(), &entry) != 0 || FindNoted(path) >= 0) return path;
+  const ShortStr elsewhere = PrivateFolder();
+  return elsewhere.empty() ? path : elsewhere + name;
+}
+
+}  // namespace
+
+ShortStr ScratchPath(const ShortStr& name) { return FreeScratchPath(ScratchDir(), name); }
+
+ShortStr CurrentFolderScratchPath(const ShortStr& name) { return FreeScratchPath(g_current_prefix, name); }
+
+bool IsScratchFile(const ShortStr& path) {
+  const std::size_t slash = path.view().rfind('/');
+  const ShortStr folder = slash == std::string_view::npos ? ShortStr(".") : path.substr(0, slash + 1);
+  const ShortStr name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  for (const TNotedPath& noted : g_noted) {
+    if (!noted.used) continue;
+    const std::string_view noted_path(noted.path);
+    const std::size_t noted_slash = noted_path.rfind('/');
+    const std::string_view noted_name =
+        noted_slash == std::string_view::npos ? noted_path : noted_path.substr(noted_slash + 1);
+    if (noted_name != name.view()) continue;
+    const ShortStr noted_folder(noted_slash == std::string_view::npos ? std::string_view(".")
+                                                                      : noted_path.substr(0, noted_slash + 1));
+    if (SameFolder(noted_folder, folder)) return true;
+  }
+  return false;
+}
 
 int CreateScratchFile(const ShortStr& path) {
   const bool was_noted = FindNoted(path) >= 0;
@@ -170,13 +203,19 @@ int CreateScratchFile(const ShortStr& path) {
     errno = EMFILE;
     return -1;
   }
+  // Only a file this run made may be written over; any other is left alone.
+  const int flags = was_noted ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC
+                              : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd;
   do {
-    fd = open(path.c_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = open(path.c_path().c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // Nothing was created; whatever stands at the name is not ours to remove.
-    const int error_number = errno;
+    int error_number = errno;
+    struct stat entry {};
+    if (error_number == EEXIST && lstat(path.c_path().c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+      error_number = ELOOP;  // said as such: a link is never followed
     Forget(slot);
     errno = error_number;
   }
@@ -184,8 +223,11 @@ int CreateScratchFile(const ShortStr& path) {
 }
 
 void RemoveScratchFile(const ShortStr& path) {
+  // A file this run did not make is not ours to delete.
+  const int slot = FindNoted(path);
+  if (slot < 0) return;
   unlink(path.c_path().c_str());
-  Forget(FindNoted(path));
+  Forget(slot);
 }
 
 void RemoveAllScratchFiles() {

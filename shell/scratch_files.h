@@ -15,18 +15,25 @@
 bool ChooseScratchFolder(bool private_only = false);
 // The folder of the scratch files, ending in "/".
 const ShortStr& ScratchDir();
-// ScratchDir() + name.
+// ScratchDir() + name; the private folder + name when a file that this run did
+// not make already stands at that name.
 ShortStr ScratchPath(const ShortStr& name);
 // The path of a scratch file that belongs in the current folder ("tmp.ans"):
 // the bare name, or the private folder's path when the current folder cannot be
 // written.
 ShortStr CurrentFolderScratchPath(const ShortStr& name);
 
-// Creates (or truncates) a scratch file without following a symbolic link at its
-// name and notes it for removal; answers the descriptor, or -1 with errno set.
+// Creates a scratch file without following a symbolic link at its name and
+// notes it for removal; answers the descriptor, or -1 with errno set. Only a
+// file this run made is truncated: any other file at the name stays as it is
+// (ScratchPath never names one).
 int CreateScratchFile(const ShortStr& path);
-// Deletes a scratch file (a missing one is no error) and forgets it.
+// Deletes a scratch file this run made (a missing one is no error) and forgets
+// it; any other file is left alone.
 void RemoveScratchFile(const ShortStr& path);
+// Whether `path` names one of this run's scratch files, in whatever spelling of
+// its folder: such a name is not the reader's to save under.
+bool IsScratchFile(const ShortStr& path);
 // Deletes every noted file that is still there and the private folder, if any.
 // Async-signal-safe: uses only unlink and rmdir on prepared paths.
 void RemoveAllScratchFiles();

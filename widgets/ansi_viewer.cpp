@@ -2,6 +2,8 @@
 #include "widgets/ansi_viewer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "console/console.h"
@@ -15,6 +17,7 @@
 ShortStr ViewerAsciiSuffix;
 ShortStr ViewerSaveDir;
 bool ViewerSavingOff = false;
+bool (*ViewerRefusesName)(const ShortStr& path) = nullptr;
 
 namespace {
 
@@ -27,6 +30,47 @@ constexpr std::uint8_t kKeyEnter = 13;
 constexpr std::uint8_t kKeyCtrlS = 19;
 constexpr std::uint8_t kKeyEscape = 27;
 constexpr int kKeyRow = 25;
+// How long a word on the key row stays when no key comes.
+constexpr int kKeyRowWordMs = 3000;
+// Document lines show 79 columns: column 80 would wrap the terminal's cursor.
+constexpr int kShownColumns = 79;
+
+// The help window's lines, below its title.
+const char* const kHelpLines[] = {
+    "Up, Down         : One line up or down",
+    "PgUp, Left       : One page up",
+    "PgDn, Right, P   : One page down",
+    "Home, End        : First page, last page",
+    "Enter, N         : Next page; on the last page, back",
+    "CTRL + S         : Save file to disk",
+    "F1, ?            : This help         Esc : Back",
+};
+const char* const kSavingOffHelpLine = "CTRL + S         : saving is off for callers";
+
+// The words for a save that failed with errno value `error`.
+ShortStr SaveFailure(int error) {
+  switch (error) {
+    case EEXIST:
+    case EISDIR:
+      return "name taken";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+      return "folder not writable";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "disk full";
+    default: {
+      ShortStr reason(std::strerror(error));
+      for (std::size_t i = 0; i < reason.size(); ++i)
+        if (reason[i] >= 'A' && reason[i] <= 'Z') reason[i] = static_cast<char>(reason[i] - 'A' + 'a');
+      return reason;
+    }
+  }
+}
 
 // n / d rounded to the nearest whole number, halves to the even neighbour.
 int RoundedRatio(long long n, long long d) {
@@ -59,6 +103,8 @@ class Viewer {
     top_line_ = 1;
     Redraw();
     while (!done_) {
+      // A word on the key row goes with the next key, or after a while by itself.
+      if (key_row_saved_ && !KeyReadyWithin(kKeyRowWordMs)) PutKeyRowBack();
       std::uint8_t key = GetKey();
       PutKeyRowBack();
       if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
@@ -72,9 +118,14 @@ class Viewer {
  private:
   int Lines() const { return document_->Lines; }
 
+  // Rows past the document's end are blanked, so that none keeps a line of
+  // the page shown before.
   void Redraw() {
     BeginInstantUpdate();
     document_->DrawPage(first_row_, last_row_, top_line_);
+    for (int row = first_row_; row <= last_row_; ++row) {
+      if (top_line_ + row - first_row_ > Lines()) WriteAt(1, row, 0, RepeatText(' ', kShownColumns));
+    }
     DrawBar();
     EndInstantUpdate();
   }
@@ -170,7 +221,12 @@ class Viewer {
     SaveScreen(screen);
     DrawPanel(6, static_cast<std::uint8_t>(first_row_ + 2), 70, static_cast<std::uint8_t>(first_row_ + 14), 0);
     WriteAt(8, first_row_ + 3, 31, "Help");
-    WriteAt(10, first_row_ + 5, 112, ViewerSavingOff ? "CTRL + S : saving is off for callers" : "CTRL + S : Save file to disk");
+    int row = first_row_ + 5;
+    for (const char* line : kHelpLines) {
+      // A board's callers cannot save: their help says so on the save line.
+      const bool save_line = std::strncmp(line, "CTRL + S", 8) == 0;
+      WriteAt(10, row++, 112, save_line && ViewerSavingOff ? kSavingOffHelpLine : line);
+    }
     WriteAt(10, first_row_ + 12, 112, "Press any key...");
     // A cursor key is two key bytes; its scan code must not reach the viewer as a letter.
     if (GetKey() == 0) GetKey();
@@ -181,12 +237,29 @@ class Viewer {
     TConsoleImageRec& screen = SavedView();
     SaveScreen(screen);
     ShortStr answer;
-    bool confirmed = InputDialog(15, 12, 67, 17, "Enter Filename:", answer);
-    // The name comes from the reader, who may be a caller on a board: it may only
-    // name a new file in the program's own folder.
-    if (confirmed && IsSafeFileName(answer) && ViewerSaveDir.size() + answer.size() <= ShortStr::kMaxLength)
-      SaveAsText(file_name_, ViewerSaveDir + answer);
+    const bool confirmed = InputDialog(15, 12, 67, 17, "Enter Filename:", answer);
     RestoreScreen(screen);
+    if (!confirmed) return;  // the reader said no: nothing to tell
+    // The name comes from the reader, who may be a caller on a board: it may only
+    // name a new file in the save folder, and none of the magazine's own files.
+    const ShortStr target = ViewerSaveDir + answer;
+    if (!IsSafeFileName(answer) || ViewerSaveDir.size() + answer.size() > ShortStr::kMaxLength ||
+        (ViewerRefusesName != nullptr && ViewerRefusesName(target))) {
+      SayOnKeyRow("not saved: name refused");
+      return;
+    }
+    int error = 0;
+    if (SaveAsText(file_name_, target, error))
+      SayOnKeyRow(Shortened("saved as ", target));
+    else
+      SayOnKeyRow("not saved: " + SaveFailure(error));
+  }
+
+  // `lead` and `path`, the path cut at its front to fit the key row.
+  static ShortStr Shortened(const ShortStr& lead, const ShortStr& path) {
+    constexpr std::size_t kRoom = 75;
+    if (lead.size() + path.size() <= kRoom) return lead + path;
+    return lead + "..." + path.substr(path.size() - (kRoom - lead.size() - 3));
   }
 
   // A word on the key row under the header, until the next key puts the row back.

@@ -15,6 +15,9 @@ extern ShortStr ViewerAsciiSuffix;
 extern ShortStr ViewerSaveDir;
 // True for a caller on a board: Ctrl-S writes nothing and says so on the key row.
 extern bool ViewerSavingOff;
+// When set, answers true for a save target the magazine must not take (one of
+// its own scratch files); the save is then refused.
+extern bool (*ViewerRefusesName)(const ShortStr& path);
 
 // Settings of the progress bar; only the first five fields are read.
 struct RecPercent {

@@ -73,7 +73,8 @@ std::uint8_t WriteArtLine(int x, int y, std::uint8_t attr, const ShortStr& line)
 
 bool InputDialog(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, const ShortStr& prompt,
                  ShortStr& answer) {
-  bool yes = false;
+  // YES is the default: Enter twice saves what was typed.
+  bool yes = true;
   int mid = x1 + (x2 - x1) / 2;
   std::uint8_t saved_col = CursorColumn();
   std::uint8_t saved_row = CursorRow();
@@ -86,11 +87,14 @@ bool InputDialog(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t
   WriteAt(mid + 5, y2 - 2, kButtonAttr, " NO ");
 
   int field = x2 - x1 - 3;
+  bool escaped = false;
   answer = LineEdit(static_cast<std::uint8_t>(x1 + 3), static_cast<std::uint8_t>(y1 + 2),
                     static_cast<std::uint8_t>(field), static_cast<std::uint8_t>(field), '\xB0', kEditFillAttr,
-                    kEditTextAttr, answer);
+                    kEditTextAttr, answer, &escaped);
 
-  bool decided = false;
+  // Esc in the name field cancels the dialog: no question follows.
+  bool decided = escaped;
+  if (escaped) yes = false;
   while (!decided) {
     WriteAt(mid - 5, y2 - 2, kButtonAttr, " YES ");
     WriteAt(mid + 5, y2 - 2, kButtonAttr, " NO ");

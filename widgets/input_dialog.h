@@ -9,7 +9,8 @@
 #include "util/short_string.h"
 
 // Asks for a line of text, edited in `answer` (kept whatever the choice), then for
-// YES or NO; true for YES. Only Enter ends the text, only Enter, Y or N the choice.
+// YES or NO, YES chosen at first; true for YES. Enter ends the text and Esc there
+// cancels (false, no question); only Enter, Y or N end the choice.
 bool InputDialog(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, const ShortStr& prompt,
                  ShortStr& answer);
 

@@ -15,6 +15,7 @@ constexpr std::size_t kMaxText = 80;
 constexpr std::uint8_t kKeyBackspace = 8;
 constexpr std::uint8_t kKeyEnter = 13;
 constexpr std::uint8_t kKeyCtrlY = 25;
+constexpr std::uint8_t kKeyEscape = 27;
 
 class LineEditor {
  public:
@@ -31,7 +32,7 @@ class LineEditor {
     Redraw();
   }
 
-  ShortStr Run() {
+  ShortStr Run(bool* escaped) {
     // The one place where the reader types: the cursor shows where.
     ShowCursor(true);
     for (;;) {
@@ -40,6 +41,10 @@ class LineEditor {
         HandleExtended(GetKey());
       } else if (key == kKeyEnter) {
         ShowCursor(false);
+        return text_;
+      } else if (key == kKeyEscape && escaped != nullptr) {
+        ShowCursor(false);
+        *escaped = true;
         return text_;
       } else if (key >= 32 && key <= 254) {
         Insert(static_cast<char>(key));
@@ -194,7 +199,8 @@ class LineEditor {
 }  // namespace
 
 ShortStr LineEdit(std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t max_length, char fill,
-                  std::uint8_t fill_attr, std::uint8_t text_attr, const ShortStr& initial) {
+                  std::uint8_t fill_attr, std::uint8_t text_attr, const ShortStr& initial, bool* escaped) {
+  if (escaped != nullptr) *escaped = false;
   LineEditor editor(x, y, width, max_length, fill, fill_attr, text_attr, initial);
-  return editor.Run();
+  return editor.Run(escaped);
 }

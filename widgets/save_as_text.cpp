@@ -19,6 +19,7 @@ bool WriteAll(int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0) errno = ENOSPC;
     if (wrote <= 0) return false;
     done += static_cast<std::size_t>(wrote);
   }
@@ -103,13 +104,23 @@ bool IsSafeFileName(const ShortStr& name) {
 }
 
 bool SaveAsText(const ShortStr& source, const ShortStr& target) {
+  int error = 0;
+  return SaveAsText(source, target, error);
+}
+
+bool SaveAsText(const ShortStr& source, const ShortStr& target, int& error) {
+  error = ENOENT;
   if (!IsFile(source)) return false;
   int in = open(source.c_path().c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) {
+    error = errno;
+    return false;
+  }
   // The check for an existing file and the creation are one step, so nothing can
   // appear under the name in between; a symbolic link there counts as existing.
   int out = open(target.c_path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
+    error = errno == ELOOP ? EEXIST : errno;
     close(in);
     return false;
   }
@@ -126,9 +137,14 @@ bool SaveAsText(const ShortStr& source, const ShortStr& target) {
     }
   }
   if (ok) ok = !reader.Failed() && WriteAll(out, copy);
-  if (close(out) != 0) ok = false;
+  if (!ok) error = reader.Failed() ? EIO : errno;
+  if (close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   close(in);
   // A copy that could not be written whole is not left behind as if it were the article.
   if (!ok) unlink(target.c_path().c_str());
+  if (ok) error = 0;
   return ok;
 }

@@ -9,6 +9,9 @@
 // LF. False, and nothing left behind, when the source is missing, the target
 // already exists or a write fails.
 bool SaveAsText(const ShortStr& source, const ShortStr& target);
+// The same, with the reason of a failure as an errno value in `error` (EEXIST
+// for a name that is taken, a symbolic link included; 0 on success).
+bool SaveAsText(const ShortStr& source, const ShortStr& target, int& error);
 
 // The text without its ANSI sequences: from each ESC up to and including the
 // next "m" (or the end of the text).

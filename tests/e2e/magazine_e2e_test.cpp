@@ -235,13 +235,13 @@ TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
   std::string before = term().ScreenText();
 
   Type(key::F1);
-  ASSERT_TRUE(Wait("CTRL + S : Save file to disk"));
+  ASSERT_TRUE(Wait("Save file to disk"));
   EXPECT_TRUE(term().ScreenHas("Press any key..."));
   Type(" ");
   ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 5000)) << term().ScreenText();
 
-  // The line editor and the YES/NO choice read keys through devices of their
-  // own, so the answer to the question is typed once the question is there.
+  // The answer is typed once the question is there, as a reader does; the key
+  // row then says what became of the save, for a few seconds.
   auto save_as = [&](const std::string& name) {
     Type(key::CtrlS);
     ASSERT_TRUE(Wait("Enter Filename:"));
@@ -250,7 +250,8 @@ TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
     Type("y");
   };
   save_as("my news.txt");
-  ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 5000)) << term().ScreenText();
+  ASSERT_TRUE(Wait("saved as " + dir_ + "/my news.txt")) << term().ScreenText();
+  ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 8000)) << term().ScreenText();
   std::string saved = ReadFile(dir_ + "/my news.txt");
   EXPECT_NE(saved.find("news"), std::string::npos);
   EXPECT_EQ(saved.find('\x1b'), std::string::npos);  // colour sequences are gone
@@ -260,7 +261,8 @@ TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
   struct stat first {};
   stat((dir_ + "/my news.txt").c_str(), &first);
   save_as("my news.txt");
-  ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 5000));
+  ASSERT_TRUE(Wait("not saved: name taken")) << term().ScreenText();
+  ASSERT_TRUE(term().WaitFor([&] { return term().ScreenText() == before; }, 8000));
   EXPECT_EQ(ReadFile(dir_ + "/my news.txt"), saved);
 
   Type(key::Esc);

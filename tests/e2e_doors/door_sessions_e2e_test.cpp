@@ -268,7 +268,7 @@ TEST_F(DoorTest, CtrlSInTheViewerSaysSavingIsOffAndWritesNothing) {
   ASSERT_TRUE(caller.WaitFor([&] { return caller.RowText(25) == key_row; })) << caller.ScreenText();
   // The help window says so too.
   caller.Type("\x1bOP");
-  ASSERT_TRUE(caller.WaitForText("CTRL + S : saving is off for callers")) << caller.ScreenText();
+  ASSERT_TRUE(caller.WaitForText("CTRL + S         : saving is off for callers")) << caller.ScreenText();
   caller.Type(" ");
   caller.Pump(300);
   EXPECT_EQ(ListDir(program_), std::vector<std::string>{"vesk"});

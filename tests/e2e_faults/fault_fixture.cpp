@@ -1,8 +1,13 @@
 // The fault sessions' folders, screens and ways in.
 #include "fault_fixture.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <sstream>
@@ -46,6 +51,14 @@ std::string Unwrapped(Terminal& term) {
   std::string shown = term.ScreenText();
   std::erase(shown, '\n');
   return shown;
+}
+
+std::string PrivateMounts() {
+  if (geteuid() != 0) return "not the superuser";
+  if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + strerror(errno);
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("mounts cannot be made private: ") + strerror(errno);
+  return "";
 }
 
 Typist TypeOn(Terminal& term) {

@@ -34,7 +34,7 @@ namespace text {
 inline const std::string Credit = "ansi by Pallid/Qent!";
 inline const std::string FirstArticle = "da news";          // articles catalogue
 inline const std::string FirstArticleTitle = "news from the scene";
-inline const std::string ViewerHelp = "CTRL + S : Save file to disk";
+inline const std::string ViewerHelp = "Save file to disk";
 inline const std::string SavePrompt = "Enter Filename:";
 inline const std::string FirstTrack = "blinded monarch";    // tracks menu
 inline const std::string HelpScreen = "keys of the magazine";
@@ -55,6 +55,10 @@ bool Shows(Terminal& term, const std::string& exact, int timeout_ms = 20000);
 // The whole screen as one string, rows joined, so that a line longer than the
 // terminal is wide can be found across its wrap.
 std::string Unwrapped(Terminal& term);
+
+// Answers an empty text when this process may mount privately (a mount
+// namespace of its own, so that its mounts vanish with it), else why not.
+std::string PrivateMounts();
 
 // Where a session's keys go: the terminal, or a pipe on the run's standard input.
 using Typist = std::function<void(const std::string&)>;

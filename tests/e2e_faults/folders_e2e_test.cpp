@@ -22,15 +22,6 @@ using namespace faults;
 
 namespace {
 
-// Answers an empty text when this process may mount privately, else why not.
-std::string PrivateMounts() {
-  if (geteuid() != 0) return "not the superuser";
-  if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + strerror(errno);
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return std::string("mounts cannot be made private: ") + strerror(errno);
-  return "";
-}
-
 std::size_t FileSize(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;

@@ -1,6 +1,8 @@
 // Every way a run can be cut off, in every place a reader can be: a hang-up of
-// the terminal, a SIGTERM, and the end of input on a standard input that is a
-// pipe (a caller's connection closing, with no signal). The run ends with
+// the terminal, a SIGTERM, the end of input on a standard input that is a pipe
+// (a caller's connection closing, with no signal), and Ctrl-C, which the reader
+// types to leave (raw mode keeps the terminal from turning it into a signal,
+// so the magazine runs its exit sequence for it, as for X). The run ends with
 // status 0, the terminal gets its settings back (where there is still a
 // terminal), and no scratch file is left in any folder.
 #include <fcntl.h>
@@ -76,7 +78,7 @@ const Place kPlaces[] = {
      }},
 };
 
-enum class WayOut { Hangup, Terminate, EndOfInput };
+enum class WayOut { Hangup, Terminate, EndOfInput, CtrlC };
 
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
 const char* NameOf(WayOut way_out) {
@@ -84,6 +86,7 @@ const char* NameOf(WayOut way_out) {
     case WayOut::Hangup: return "HangUp";
     case WayOut::Terminate: return "Sigterm";
     case WayOut::EndOfInput: return "EndOfInput";
+    case WayOut::CtrlC: return "CtrlC";
   }
   return "";
 }
@@ -129,6 +132,7 @@ TEST_P(WaysOutTest, EndsCleanly) {
       close(keys_);
       keys_ = -1;
       break;
+    case WayOut::CtrlC: type("\x03"); break;
   }
   EXPECT_EQ(run.WaitExit(15000), 0) << place.name << "\n" << run.ScreenText();
   if (way_out != WayOut::Hangup) {
@@ -142,7 +146,8 @@ TEST_P(WaysOutTest, EndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPlace, WaysOutTest,
                          ::testing::Combine(::testing::ValuesIn(kPlaces),
-                                            ::testing::Values(WayOut::Hangup, WayOut::Terminate, WayOut::EndOfInput)),
+                                            ::testing::Values(WayOut::Hangup, WayOut::Terminate, WayOut::EndOfInput,
+                                                              WayOut::CtrlC)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + NameOf(std::get<1>(info.param));
                          });

@@ -241,7 +241,9 @@ TEST_F(LogoTest, TwoRunsFromOneFolderKeepApart) {
   EXPECT_EQ(ListDir(program_), std::vector<std::string>{"vesk"});
 }
 
-TEST_F(LogoTest, SymbolicLinkAtAScratchNameIsNotFollowed) {
+// A symbolic link at a scratch name is not the magazine's: it is neither
+// followed nor removed, and the run puts that scratch file in its private folder.
+TEST_F(LogoTest, SymbolicLinkAtAScratchNameIsLeftAloneAndTheRunGoesOn) {
   struct {
     const char* name;
     bool in_program_folder;
@@ -257,14 +259,18 @@ TEST_F(LogoTest, SymbolicLinkAtAScratchNameIsNotFollowed) {
     const std::string folder = c.in_program_folder ? program_ : here_;
     const std::string link = folder + "/" + c.name;
     ASSERT_EQ(symlink(precious.c_str(), link.c_str()), 0);
-    Terminal term(Make(c.args, here_));
-    EXPECT_EQ(term.WaitExit(20000), 1) << c.name << "\n" << term.ScreenText();
-    // The line is longer than the screen is wide: read it across the wrap.
-    std::string shown = term.ScreenText();
-    std::erase(shown, '\n');
-    EXPECT_NE(shown.find("vesk: cannot write " + link + ": a symbolic link stands at that name and is not followed"),
-              std::string::npos)
+    Options options = Make(c.args, here_);
+    options.env["SDL_AUDIODRIVER"] = "dummy";  // the music plays to no device, which leaves nothing behind
+    Terminal term(options);
+    ASSERT_TRUE(term.WaitFor(
+        [&] {
+          int col = 0, row = 0;
+          return term.Find("e x i t", col, row);
+        },
+        20000))
         << c.name << "\n" << term.ScreenText();
+    term.Type("x");
+    EXPECT_EQ(term.WaitExit(20000), 0) << c.name << "\n" << term.ScreenText();
     EXPECT_TRUE(term.SettingsRestored()) << c.name;
     EXPECT_EQ(ReadFile(precious), "the reader's own file") << c.name;
     struct stat info {};
@@ -273,7 +279,9 @@ TEST_F(LogoTest, SymbolicLinkAtAScratchNameIsNotFollowed) {
     unlink(link.c_str());
     EXPECT_TRUE(ListDir(here_).empty()) << c.name;
     EXPECT_EQ(ListDir(program_), std::vector<std::string>{"vesk"}) << c.name;
-    EXPECT_TRUE(ListDir(tmp_).empty()) << c.name;
+    for (const std::string& left : ListDir(tmp_))
+      ADD_FAILURE() << c.name << ": left in the temporary folder: " << left << " holding "
+                    << ::testing::PrintToString(ListDir(tmp_ + "/" + left));
   }
 }
 

@@ -93,11 +93,23 @@ class WriteResource : public ::testing::Test {
   std::string dir_, name_, bytes_;
 };
 
-TEST_F(WriteResource, WritesEveryByteAndTruncatesAnOldFile) {
+TEST_F(WriteResource, WritesEveryByteAndRewritesItsOwnFileWhole) {
   const std::string path = dir_ + "/out.ans";
-  WriteWhole(path, std::string(bytes_.size() + 5000, 'z'));
+  const int fd = CreateScratchFile(ShortStr(path));
+  ASSERT_GE(fd, 0);
+  const std::string longer(bytes_.size() + 5000, 'z');
+  ASSERT_EQ(write(fd, longer.data(), longer.size()), static_cast<ssize_t>(longer.size()));
+  close(fd);
   WriteResourceToFile(ShortStr(name_), ShortStr(path));
   EXPECT_TRUE(ReadWhole(path) == bytes_);
+}
+
+TEST_F(WriteResource, AFileTheRunDidNotMakeIsNeverWrittenOver) {
+  const std::string path = dir_ + "/theirs.ans";
+  WriteWhole(path, "the reader's own file");
+  EXPECT_EXIT(WriteResourceToFile(ShortStr(name_), ShortStr(path)), ::testing::ExitedWithCode(1),
+              "cannot write " + path + ": a file the magazine did not make stands at that name");
+  EXPECT_EQ(ReadWhole(path), "the reader's own file");
 }
 
 TEST_F(WriteResource, WrittenFilesAreRemovedOnTheWayOut) {

@@ -166,21 +166,55 @@ TEST_F(ScratchFiles, CreationDoesNotFollowASymbolicLink) {
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   errno = 0;
   EXPECT_EQ(CreateScratchFile(ShortStr(link)), -1);
-  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(errno, ELOOP) << "said as a link, which is never followed";
   EXPECT_EQ(ReadWhole(target), "keep me");
   RemoveAllScratchFiles();
   EXPECT_TRUE(Exists(link)) << "a link the run did not make is not removed";
 }
 
-TEST_F(ScratchFiles, AnExistingFileIsTruncated) {
+TEST_F(ScratchFiles, OnlyAFileTheRunMadeIsWrittenOver) {
   ChooseScratchFolder();
   const std::string path = ScratchPath("music.mod").str();
-  WriteWhole(path, "an old module");
-  const int fd = CreateScratchFile(ShortStr(path));
+  int fd = CreateScratchFile(ShortStr(path));
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "an old module", 13), 13);
+  close(fd);
+  fd = CreateScratchFile(ShortStr(path));  // the next track
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "new", 3), 3);
   close(fd);
   EXPECT_EQ(ReadWhole(path), "new");
+
+  // The reader's own file under a scratch name: never written over nor deleted;
+  // the scratch file goes to the private folder instead.
+  const std::string theirs = program_ + "/about.txt";
+  WriteWhole(theirs, "the reader's notes");
+  const std::string elsewhere = ScratchPath("about.txt").str();
+  EXPECT_NE(elsewhere, theirs);
+  EXPECT_EQ(elsewhere.rfind(tmp_ + "/vesk-", 0), 0u) << elsewhere;
+  errno = 0;
+  EXPECT_EQ(CreateScratchFile(ShortStr(theirs)), -1);
+  EXPECT_EQ(errno, EEXIST);
+  RemoveScratchFile(ShortStr(theirs));
+  RemoveAllScratchFiles();
+  EXPECT_EQ(ReadWhole(theirs), "the reader's notes");
+  EXPECT_EQ(ListDir(program_), std::vector<std::string>{"about.txt"});
+  EXPECT_TRUE(ListDir(tmp_).empty());
+}
+
+TEST_F(ScratchFiles, TheRunsOwnFilesAreKnownWhateverTheSpellingOfTheirFolder) {
+  ChooseScratchFolder();
+  const std::string path = ScratchPath("news.txt").str();
+  const int fd = CreateScratchFile(ShortStr(path));
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_TRUE(IsScratchFile(ShortStr(path)));
+  EXPECT_TRUE(IsScratchFile(ShortStr(program_ + "/./news.txt")));
+  EXPECT_TRUE(IsScratchFile(ShortStr(program_ + "/../" + program_.substr(program_.rfind('/') + 1) + "/news.txt")));
+  EXPECT_FALSE(IsScratchFile(ShortStr(program_ + "/news2.txt")));
+  EXPECT_FALSE(IsScratchFile(ShortStr(root_ + "/news.txt")));
+  RemoveScratchFile(ShortStr(path));
+  EXPECT_FALSE(IsScratchFile(ShortStr(path))) << "once removed, the name is free again";
 }
 
 TEST_F(ScratchFiles, RemovedFilesAreForgotten) {

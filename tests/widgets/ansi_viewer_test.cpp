@@ -120,7 +120,11 @@ TEST_F(ViewerTest, AShortDocumentFillsTheBarAndTheFirstEnterEndsIt) {
   View(path, Keys::Enter + Keys::Escape);
   EXPECT_TRUE(KeysLeft()) << "Enter closed the viewer at 100 percent";
   for (int row = 7; row <= 16; ++row) EXPECT_EQ(LineOn(row), row - 6);
-  for (int row = 17; row <= 22; ++row) EXPECT_EQ(RowText(row), std::string(80, 'Z')) << "row " << row;
+  // Rows past the end are blank, up to the column the document never draws.
+  for (int row = 17; row <= 22; ++row) {
+    EXPECT_EQ(RowText(row), std::string(79, ' ') + "Z") << "row " << row;
+    EXPECT_EQ(RowAttrs(row, 1, 79), std::vector<int>(79, 0)) << "row " << row;
+  }
   EXPECT_EQ(BarFilled(), 35);
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 25);
@@ -183,20 +187,32 @@ TEST_F(ViewerTest, EnterAndNCloseTheViewerOnceTheLastPageIsShown) {
   }
 }
 
-TEST_F(ViewerTest, ATallerWindowStillPagesBySixteenAndKeepsRowsBeyondTheText) {
+TEST_F(ViewerTest, ATallerWindowStillPagesBySixteenAndBlanksRowsBeyondTheText) {
   std::string path = Article(17);
   FillScreen();
   View(path, Keys::Escape, 5, 22);
   for (int row = 5; row <= 21; ++row) EXPECT_EQ(LineOn(row), row - 4);
-  EXPECT_EQ(RowText(22), std::string(80, 'Z'));
+  EXPECT_EQ(RowText(22), std::string(79, ' ') + "Z");
   EXPECT_EQ(BarFilled(), 33) << "16 of 17 lines";
 
   FillScreen();
   View(path, Keys::Down + Keys::Escape, 5, 22);
   for (int row = 5; row <= 20; ++row) EXPECT_EQ(LineOn(row), row - 3);
-  EXPECT_EQ(LineOn(21), 17) << "left over from the first view";
-  EXPECT_EQ(RowText(22), std::string(80, 'Z'));
+  EXPECT_EQ(RowText(21), std::string(79, ' ') + "Z") << "nothing left over from the first view";
+  EXPECT_EQ(RowText(22), std::string(79, ' ') + "Z");
   EXPECT_EQ(BarFilled(), 35);
+}
+
+// The last page of a document that ends inside it: every row shows its own line
+// or nothing, never a line of the page before.
+TEST_F(ViewerTest, TheLastPageRepeatsNoLineOfThePageBefore) {
+  std::string path = Article(20);
+  FillScreen();
+  View(path, Keys::PgDn + Keys::Escape);
+  for (int row = 7; row <= 22; ++row) EXPECT_EQ(LineOn(row), row - 7 + 5) << "row " << row;
+  FillScreen();
+  View(Article(3, "three.txt"), Keys::Escape);
+  for (int row = 10; row <= 22; ++row) EXPECT_EQ(LineOn(row), 0) << "row " << row;
 }
 
 TEST_F(ViewerTest, TheBarIsHeldInTheMirrorAsItsGlyphsAndColours) {
@@ -284,7 +300,7 @@ TEST_F(ViewerRestoreTest, TheHelpWindowGivesBackTheScreenExactly) {
   Restart();
   View(path_, Keys::F1 + "x" + Keys::Escape);
   Drain();
-  EXPECT_NE(output_.find("CTRL + S : Save file to disk"), std::string::npos) << "the help window was shown";
+  EXPECT_NE(output_.find("Save file to disk"), std::string::npos) << "the help window was shown";
   EXPECT_NE(output_.find("Press any key..."), std::string::npos);
   ExpectScreenAsBefore();
 }
@@ -309,7 +325,7 @@ TEST_F(ViewerRestoreTest, TheSaveDialogGivesBackTheScreenExactly) {
 class ViewerSaveTest : public ViewerTest {
  protected:
   void Save(const std::string& source, const std::string& name, const std::string& choice = "y") {
-    ViewInStages(source, {"\x13", name + "\r", choice, Keys::Escape});
+    ViewInStages(source, {"\x13" + name + "\r" + choice, Keys::Escape});
   }
 };
 
@@ -331,9 +347,59 @@ TEST_F(ViewerSaveTest, NoEmptyNameNoCancelledDialog) {
   std::string source = Article(3);
   std::set<std::string> before = Listing(dir_);
   Save(source, "", "y");
+  Save(source, "", "\r");
   Save(source, "declined.txt", "n");
-  Save(source, "declined.txt", "\r");  // Enter on the NO chosen at first
+  Save(source, "declined.txt", Keys::Right + "\r");
+  ViewInStages(source, {"\x13", "cancelled.txt", Keys::Escape, Keys::Escape});  // Esc in the name field
   EXPECT_EQ(Listing(dir_), before);
+}
+
+TEST_F(ViewerSaveTest, EnterTwiceSaves) {
+  std::string source = Article(3);
+  View(source, "\x13" "twice.txt\r\r" + Keys::Escape);
+  EXPECT_EQ(ReadFile(dir_ + "/twice.txt"), "line 1\nline 2\nline 3\n");
+}
+
+namespace {
+bool RefuseAll(const ShortStr&) { return true; }
+}  // namespace
+
+// After the dialog, one line on the key row (row 25) says what became of the
+// save, until the next key.
+TEST_F(ViewerSaveTest, TheKeyRowSaysWhatBecameOfTheSave) {
+  std::string source = Article(3);
+  WriteFile(dir_ + "/taken.txt", "mine");
+  const struct {
+    const char* name;
+    std::string save_dir;
+    std::string answer;
+    std::string said;
+  } cases[] = {
+      {"saved", dir_ + "/", "fresh.txt", "saved as " + dir_ + "/fresh.txt"},
+      {"taken", dir_ + "/", "taken.txt", "not saved: name taken"},
+      {"no folder", dir_ + "/gone/", "fresh.txt", "not saved: folder not writable"},
+      {"leaves the folder", dir_ + "/", "../out.txt", "not saved: name refused"},
+      {"empty", dir_ + "/", "", "not saved: name refused"},
+  };
+  for (const auto& c : cases) {
+    ViewerSaveDir = ShortStr(c.save_dir);
+    FillScreen();
+    std::string said;
+    before_stage_ = [&] { said = RowText(25); };
+    ViewInStages(source, {"\x13" + c.answer + "\ry", Keys::Escape});
+    while (!said.empty() && said.back() == ' ') said.pop_back();
+    EXPECT_EQ(said, "  " + c.said) << c.name;
+    EXPECT_EQ(RowText(25, 1, 79), std::string(79, 'Z')) << c.name << ": the key row is put back";
+  }
+  ViewerSaveDir = ShortStr(dir_ + "/");
+  ViewerRefusesName = RefuseAll;
+  std::string said;
+  before_stage_ = [&] { said = RowText(25); };
+  ViewInStages(source, {"\x13" "fine.txt\ry", Keys::Escape});
+  ViewerRefusesName = nullptr;
+  EXPECT_NE(said.find("not saved: name refused"), std::string::npos) << "a name the magazine keeps for itself";
+  EXPECT_FALSE(IsFile(ShortStr(dir_ + "/fine.txt")));
+  EXPECT_EQ(ReadFile(dir_ + "/taken.txt"), "mine");
 }
 
 TEST_F(ViewerSaveTest, ANameThatLeavesTheFolderWritesNothing) {

@@ -1,6 +1,6 @@
 // The input dialog as the article viewer opens it, from (15, 12) to (67, 17).
-// The keys for the editor and for the YES/NO choice are typed in stages, each
-// when the keyboard waits again, as a reader types them (a lone Escape needs it).
+// Keys are typed in stages, each when the keyboard waits again, as a reader
+// types them; a lone Escape needs a stage of its own.
 #include "widgets/input_dialog.h"
 
 #include <string>
@@ -29,16 +29,19 @@ struct ChoiceCase {
 
 TEST_F(InputDialogTest, TheChoiceEndsOnlyOnEnterYOrN) {
   const ChoiceCase cases[] = {
-      {"Enter twice: the default is NO", {"\r", "\r"}, false, ""},
+      {"Enter twice: the default is YES", {"\r", "\r"}, true, ""},
+      {"Enter twice with a name", {"name\r\r"}, true, "name"},
+      {"the whole answer in one burst", {"name\ry"}, true, "name"},
+      {"Esc in the name field cancels at once", {"name", Keys::Escape}, false, "name"},
       {"y", {"name\r", "y"}, true, "name"},
       {"Y", {"name\r", "Y"}, true, "name"},
       {"n", {"name\r", "n"}, false, "name"},
-      {"Left chooses YES", {"name\r", Keys::Left + "\r"}, true, "name"},
-      {"Right chooses NO again", {"name\r", Keys::Left + Keys::Right + "\r"}, false, "name"},
-      {"blank toggles", {"name\r", " \r"}, true, "name"},
-      {"blank twice toggles back", {"name\r", "  \r"}, false, "name"},
-      {"Escape is ignored", {"name\r", Keys::Escape, "y"}, true, "name"},
-      {"other keys are ignored", {"name\r", "q" + Keys::Up + "\r"}, false, "name"},
+      {"Right chooses NO", {"name\r", Keys::Right + "\r"}, false, "name"},
+      {"Left chooses YES again", {"name\r", Keys::Right + Keys::Left + "\r"}, true, "name"},
+      {"blank toggles", {"name\r", " \r"}, false, "name"},
+      {"blank twice toggles back", {"name\r", "  \r"}, true, "name"},
+      {"Escape in the choice is ignored", {"name\r", Keys::Escape, "n"}, false, "name"},
+      {"other keys are ignored", {"name\r", "q" + Keys::Up + "\r"}, true, "name"},
   };
   for (const ChoiceCase& c : cases) {
     ShortStr answer;
@@ -64,7 +67,7 @@ TEST_F(InputDialogTest, TheEditorTakesFortyNineCharactersAtMost) {
 TEST_F(InputDialogTest, PromptEditorAndButtonsSitWhereTheBoxPutsThem) {
   FillScreen();
   ShortStr answer;
-  Ask({"ab\r", Keys::Left + "\r"}, answer);
+  Ask({"ab\r", "\r"}, answer);
   EXPECT_EQ(RowText(13, 18, 32), "Enter Filename:");
   EXPECT_EQ(RowAttrs(13, 18, 32), std::vector<int>(15, 127));
   // The editor: the text in 112, the rest of its 49 columns filled with 0xB0 in 120.
@@ -81,7 +84,7 @@ TEST_F(InputDialogTest, PromptEditorAndButtonsSitWhereTheBoxPutsThem) {
 
 TEST_F(InputDialogTest, NoChosenShowsInWhiteOnRed) {
   ShortStr answer;
-  Ask({"\r", "\r"}, answer);
+  Ask({"\r", Keys::Right + "\r"}, answer);
   EXPECT_EQ(RowAttrs(15, 46, 49), std::vector<int>(4, 79));
   EXPECT_EQ(RowAttrs(15, 36, 40), std::vector<int>(5, 120));
 }

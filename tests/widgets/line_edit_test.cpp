@@ -134,3 +134,23 @@ TEST_F(LineEditTest, TheTextNeverPassesEightyCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+class LineEditEscapeTest : public WidgetFixture {};
+
+TEST_F(LineEditEscapeTest, EscEndsTheEditingOnlyWhenTheCallerAsksForIt) {
+  // Esc, then the keys after it, each when the editor waits again.
+  TypeInStages({"ab", Keys::Escape, "c\r"});
+  EXPECT_EQ(LineEdit(kX, kY, 10, 20, '.', kFillAttr, kTextAttr, "").str(), "abc") << "ignored without a flag";
+
+  bool escaped = false;
+  TypeInStages({"xy", Keys::Escape});
+  EXPECT_EQ(LineEdit(kX, kY, 10, 20, '.', kFillAttr, kTextAttr, "", &escaped).str(), "xy");
+  EXPECT_TRUE(escaped);
+  Type("z\r");
+  EXPECT_EQ(LineEdit(kX, kY, 10, 20, '.', kFillAttr, kTextAttr, "", &escaped).str(), "z");
+  EXPECT_FALSE(escaped);
+}
+
+}  // namespace

@@ -64,6 +64,7 @@ class WidgetFixture : public ::testing::Test {
   void TearDown() override {
     SetWaitHook(nullptr);
     stages_.clear();
+    before_stage_ = nullptr;
     delete ConOut;
     delete ConIn;
     ConOut = nullptr;
@@ -95,6 +96,7 @@ class WidgetFixture : public ::testing::Test {
   // from the start of a sequence.
   void TypeInStages(std::vector<std::string> stages) {
     stages_.assign(stages.begin(), stages.end());
+    stages_typed_ = 0;
     TypeNextStage();
     SetWaitHook([] { fixture_->OnKeyboardWait(); });
   }
@@ -106,6 +108,7 @@ class WidgetFixture : public ::testing::Test {
   }
   void TypeNextStage() {
     if (stages_.empty()) return;
+    if (stages_typed_++ > 0 && before_stage_) before_stage_();
     Type(stages_.front());
     stages_.pop_front();
   }
@@ -163,5 +166,7 @@ class WidgetFixture : public ::testing::Test {
   std::vector<unsigned> sleeps_;                   // every pause asked for, in milliseconds
   std::function<void(std::size_t count)> on_sleep_;  // called after each pause is counted
   std::deque<std::string> stages_;  // keys still to type, stage by stage
+  int stages_typed_ = 0;
+  std::function<void()> before_stage_;  // called just before each stage after the first
   static inline WidgetFixture* fixture_ = nullptr;
 };
