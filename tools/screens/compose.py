@@ -795,11 +795,15 @@ class Composer:
         return cv, meta
 
 
-def near_text(cv, x, y, reach):
-    for dx in range(-reach, reach + 1):
-        c = cv.cell(x + dx, y)
-        if c is not None and c.kind is None and chr(c.ch).isalnum():
-            return True
+def near_text(cv, x, y, reach, row_reach=3):
+    """Whether copy lies within reach columns on the star's row, or within
+    row_reach columns on the rows above and below: a star closer than that
+    reads as punctuation."""
+    for dy, r in ((0, reach), (-1, row_reach), (1, row_reach)):
+        for dx in range(-r, r + 1):
+            c = cv.cell(x + dx, y + dy)
+            if c is not None and c.kind is None and chr(c.ch).isalnum():
+                return True
     return False
 
 
@@ -819,7 +823,7 @@ def scatter_stars(cv):
                 continue
             if any(a <= x <= b and t <= y <= u for (a, t, b, u) in keep_out):
                 continue
-            if near_text(cv, x, y, 3):
+            if near_text(cv, x, y, 10):
                 continue
             cv.put(x, y, g, colour, 0)
 
