@@ -102,6 +102,28 @@ class RunningDosPrograms(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(check_listings.ComProgram(image).run(), (output, code))
 
+    def test_programs_that_write_to_the_text_screen(self):
+        # mov ax, 0B800h; mov es, ax; mov di, 00A2h (row 1, column 1); mov si, 0118h; mov ah, 4Fh; cld;
+        # lodsb; test al, al; jz +3; stosw; jmp -8; int 20h; "ok", 0
+        forwards = (b"\xb8\x00\xb8\x8e\xc0\xbf\xa2\x00\xbe\x18\x01\xb4\x4f\xfc"
+                    b"\xac\x84\xc0\x74\x03\xab\xeb\xf8\xcd\x20ok\x00")
+        # mov ax, 0B800h; mov es, ax; mov di, 4; mov al, 21h; std; stosb; stosb; int 20h: byte by byte,
+        # downwards, the second store landing on the attribute of the cell before
+        backwards = (b"\xb8\x00\xb8\x8e\xc0\xbf\x04\x00\xb0\x21\xfd\xaa\xaa\xcd\x20")
+        cases = [
+            ("lodsb and stosw, left to right", forwards, {(1, 1): (ord("o"), 0x4F), (1, 2): (ord("k"), 0x4F)}),
+            ("stosb with the direction flag set", backwards, {(0, 2): (0x21, 0x07), (0, 1): (0x20, 0x21)}),
+        ]
+        for what, image, cells in cases:
+            with self.subTest(what):
+                program = check_listings.ComProgram(image)
+                self.assertEqual(program.run(), (b"", 0))
+                screen = program.screen_cells()
+                for (row, column), cell in cells.items():
+                    self.assertEqual(screen[row][column], cell)
+                changed = {(r, c) for r in range(25) for c in range(80) if screen[r][c] != (0x20, 0x07)}
+                self.assertEqual(changed, set(cells))
+
     def test_what_it_does_not_run_is_a_fault_not_a_guess(self):
         cases = [
             ("unknown opcode", b"\x90", "opcode 90h"),
@@ -109,6 +131,11 @@ class RunningDosPrograms(unittest.TestCase):
             ("a bios service", b"\xb4\x0e\xcd\x10", "int 10h"),
             ("an unknown dos function", b"\xb4\x30\xcd\x21", "function 30h"),
             ("too big for a .com file", b"\xc3" * 0xFF01, "65280 bytes"),
+            # mov ax, 0A000h; mov es, ax; stosb: the graphics segment is not modelled, so it is not guessed at
+            ("a segment that is neither the program's nor the screen", b"\xb8\x00\xa0\x8e\xc0\xaa",
+             "neither the program's segment"),
+            ("a store through memory operands", b"\x88\x05", "opcode 88h"),
+            ("or through a modrm byte that reaches memory", b"\x0a\x07", "modrm byte"),
         ]
         for what, image, message in cases:
             with self.subTest(what):
@@ -160,6 +187,12 @@ class CatchingBrokenCode(unittest.TestCase):
          b'"hello from DOS", 13, 10', "nasm", "the article shows 'hello from dos"),
         ("dos program whose size the article misstates", "crossdos", b"hello.com is 29 bytes",
          b"hello.com is 30 bytes", "nasm", "hello.com is 29 bytes, the article says 30"),
+        ("screen writer in another colour than the article says", "crossdos", b"mov ah, 1Eh", b"mov ah, 1Fh",
+         "nasm", "attribute 1Eh at row 12, column 33"),
+        ("screen writer that starts a row too low", "crossdos", b"(12 * 80 + 33) * 2   ;",
+         b"(13 * 80 + 33) * 2   ;", "nasm", "b800.com leaves"),
+        ("screen writer that writes only the characters", "crossdos", b"stosw               ;",
+         b"stosb               ;", "nasm", ""),
         ("framebuffer fire that ignores the panning offset", "firepi", b"(size_t)var.yoffset * s->stride",
          b"(size_t)0 * s->stride", "gcc", "which is not on view"),
         ("framebuffer fire that works out its own line length", "firepi", b"s->stride = fix.line_length;",

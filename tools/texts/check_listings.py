@@ -1044,15 +1044,24 @@ def check_webapps(listings, text, work):
 
 
 class ComProgram:
-    """Runs a small dos .com program: the 8086 moves, interrupts and return that a first program uses.
+    """Runs a small dos .com program: the 8086 moves, string moves, jumps, interrupts and return that a first
+    program uses.
 
     The program sits at offset 100h of one 64 KB segment, after a program segment prefix whose first two
-    bytes are int 20h, with a zero word on the stack, as dos starts it. Of dos it offers int 20h and the int
-    21h functions 02h (print a character), 09h (print a string up to '$') and 4Ch (exit with a code).
+    bytes are int 20h, with a zero word on the stack, as dos starts it; cs, ds, es and ss all hold that
+    segment. Of dos it offers int 20h and the int 21h functions 02h (print a character), 09h (print a string
+    up to '$') and 4Ch (exit with a code). Segment B800h is the colour text screen, 80 by 25 cells of a
+    character and an attribute, blank (a space, grey on black) when the program starts; any other segment is
+    a fault, so a program that writes where it does not mean to is caught rather than guessed at.
     """
 
     REG16 = ["ax", "cx", "dx", "bx", "sp", "bp", "si", "di"]
     REG8 = [("ax", 0), ("cx", 0), ("dx", 0), ("bx", 0), ("ax", 8), ("cx", 8), ("dx", 8), ("bx", 8)]
+    SREG = ["es", "cs", "ss", "ds"]
+    SEGMENT = 0x0800  # where this dos loads the program; any value would do
+    VIDEO = 0xB800
+    VIDEO_BYTES = 0x8000  # the colour text memory, all its pages
+    BLANK_CELL = b"\x20\x07"
 
     def __init__(self, image):
         if len(image) > 0xFF00:
@@ -1060,9 +1069,14 @@ class ComProgram:
         self.memory = bytearray(0x10000)
         self.memory[0:2] = b"\xcd\x20"
         self.memory[0x100:0x100 + len(image)] = image
-        self.regs = dict.fromkeys(self.REG16, 0)
+        self.video = bytearray(self.BLANK_CELL * (self.VIDEO_BYTES // 2))
+        self.regs = dict.fromkeys(self.REG16 + self.SREG, 0)
+        for name in self.SREG:
+            self.regs[name] = self.SEGMENT
         self.regs["sp"] = 0xFFFE
         self.ip = 0x100
+        self.zero = False
+        self.down = False  # the direction flag: dos starts a program with it clear
         self.output = bytearray()
 
     def byte(self):
@@ -1073,6 +1087,31 @@ class ComProgram:
     def word(self):
         return self.byte() | self.byte() << 8
 
+    def get8(self, index):
+        name, shift = self.REG8[index]
+        return self.regs[name] >> shift & 0xFF
+
+    def set8(self, index, value):
+        name, shift = self.REG8[index]
+        self.regs[name] = self.regs[name] & ~(0xFF << shift) | (value & 0xFF) << shift
+
+    def register_pair(self, at):
+        """The two register numbers of a modrm byte that names registers only (mod 11)."""
+        modrm = self.byte()
+        if modrm >> 6 != 3:
+            raise Fault(f"offset {at:04X}h reaches memory through a modrm byte, which the listing check does "
+                        "not run (it knows register to register forms)")
+        return modrm >> 3 & 7, modrm & 7
+
+    def segment_memory(self, segment, offset, size, at):
+        """The bytes behind segment:offset, as (memory, index)."""
+        if segment == self.SEGMENT:
+            return self.memory, offset
+        if segment == self.VIDEO and offset + size <= self.VIDEO_BYTES:
+            return self.video, offset
+        raise Fault(f"offset {at:04X}h reaches {segment:04X}:{offset:04X}, which is neither the program's "
+                    "segment nor the colour text screen")
+
     def run(self, steps=100000):
         """Answers (what it printed, its exit code)."""
         for _ in range(steps):
@@ -1081,8 +1120,35 @@ class ComProgram:
             if 0xB8 <= op <= 0xBF:
                 self.regs[self.REG16[op - 0xB8]] = self.word()
             elif 0xB0 <= op <= 0xB7:
-                name, shift = self.REG8[op - 0xB0]
-                self.regs[name] = self.regs[name] & ~(0xFF << shift) | self.byte() << shift
+                self.set8(op - 0xB0, self.byte())
+            elif op == 0x8E:  # mov sreg, r16
+                sreg, source = self.register_pair(at)
+                if sreg > 3 or self.SREG[sreg] == "cs":
+                    raise Fault(f"offset {at:04X}h moves into a segment register that cannot be loaded")
+                self.regs[self.SREG[sreg]] = self.regs[self.REG16[source]]
+            elif op in (0x08, 0x0A, 0x84):  # or r8, r8 / test r8, r8: only the zero flag is read later
+                first, second = self.register_pair(at)
+                value = self.get8(first) | self.get8(second) if op != 0x84 else self.get8(first) & self.get8(second)
+                if op != 0x84:
+                    self.set8(second if op == 0x08 else first, value)
+                self.zero = value == 0
+            elif op == 0xAC:  # lodsb
+                memory, index = self.segment_memory(self.regs["ds"], self.regs["si"], 1, at)
+                self.set8(0, memory[index])
+                self.regs["si"] = (self.regs["si"] + (-1 if self.down else 1)) & 0xFFFF
+            elif op in (0xAA, 0xAB):  # stosb, stosw
+                size = 1 if op == 0xAA else 2
+                memory, index = self.segment_memory(self.regs["es"], self.regs["di"], size, at)
+                memory[index:index + size] = (self.regs["ax"] & (0xFF if size == 1 else 0xFFFF)).to_bytes(
+                    size, "little")
+                self.regs["di"] = (self.regs["di"] + (-size if self.down else size)) & 0xFFFF
+            elif op in (0xFC, 0xFD):  # cld, std
+                self.down = op == 0xFD
+            elif op in (0x74, 0x75, 0xEB):  # jz, jnz, jmp short
+                displacement = self.byte()
+                displacement -= 0x100 if displacement & 0x80 else 0
+                if op == 0xEB or self.zero == (op == 0x74):
+                    self.ip = (self.ip + displacement) & 0xFFFF
             elif op == 0xC3:
                 sp = self.regs["sp"]
                 self.ip = self.memory[sp] | self.memory[(sp + 1) & 0xFFFF] << 8
@@ -1093,8 +1159,14 @@ class ComProgram:
                     return bytes(self.output), code
             else:
                 raise Fault(f"offset {at:04X}h holds opcode {op:02X}h, which the listing check does not run "
-                            "(it knows mov to a register, int and ret)")
+                            "(it knows mov to a register, or, test, lodsb, stosb, stosw, cld, std, jz, jnz, "
+                            "jmp short, int and ret)")
         raise Fault(f"the program runs for more than {steps} instructions")
+
+    def screen_cells(self):
+        """The first page of the text screen as 25 rows of 80 (character, attribute) pairs."""
+        return [[(self.video[(row * 80 + column) * 2], self.video[(row * 80 + column) * 2 + 1])
+                 for column in range(80)] for row in range(25)]
 
     def interrupt(self, number, at):
         ah, al = self.regs["ax"] >> 8, self.regs["ax"] & 0xFF
@@ -1116,16 +1188,53 @@ class ComProgram:
         return None
 
 
+TEXT_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey", "dark grey",
+                "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white"]
+
+
+def build_com(text, work, stem):
+    """Builds one .com listing with the article's command; answers its bytes, checked against the size said."""
+    build(text, work, f"nasm -f bin {stem}.asm -o {stem}.com")
+    with open(os.path.join(work, f"{stem}.com"), "rb") as f:
+        image = f.read()
+    said = re.search(rf"{stem}\.com is (\d+) bytes", text)
+    if not said or int(said.group(1)) != len(image):
+        raise Fault(f"{stem}.com is {len(image)} bytes, the article says "
+                    f"{said.group(1) if said else 'nothing of its size'}")
+    return image
+
+
+def check_screen_writer(text, work):
+    """b800.com writes its words into text memory: where, and in the colours, that the article says."""
+    program = ComProgram(build_com(text, work, "b800"))
+    output, code = program.run()
+    if code != 0 or output:
+        raise Fault(f"b800.com should print nothing through dos and exit with 0: it prints {output!r}, "
+                    f"exits with {code}")
+    words = " ".join(text.split())
+    colours = "|".join(sorted(TEXT_COLOURS, key=len, reverse=True))
+    said = re.search(rf'"([^"]+)" in ({colours}) on ({colours}) at row (\d+), column (\d+)', words)
+    if not said:
+        raise Fault('the article never says what b800.com writes: "WORDS" in COLOUR on COLOUR at row R, column C')
+    shown, ink, paper, row, column = said.group(1), said.group(2), said.group(3), int(said.group(4)), int(
+        said.group(5))
+    attribute = TEXT_COLOURS.index(paper) << 4 | TEXT_COLOURS.index(ink)
+    expected = [[(0x20, 0x07)] * 80 for _ in range(25)]
+    for i, character in enumerate(shown.encode("latin-1")):
+        expected[row][column + i] = (character, attribute)
+    cells = program.screen_cells()
+    if cells != expected:
+        written = [(r, c, bytes([ch]), f"{at:02X}h") for r in range(25) for c in range(80)
+                   for ch, at in [cells[r][c]] if (ch, at) != (0x20, 0x07)]
+        raise Fault(f"b800.com leaves {written[:20]} on the screen; the article says {shown!r} in attribute "
+                    f"{attribute:02X}h at row {row}, column {column}")
+    if program.video[80 * 25 * 2:] != ComProgram.BLANK_CELL * ((ComProgram.VIDEO_BYTES - 4000) // 2):
+        raise Fault("b800.com writes past the first screen page")
+
+
 def check_crossdos(listings, text, work):
     need("nasm")
-    build(text, work, "nasm -f bin hello.asm -o hello.com")
-    with open(os.path.join(work, "hello.com"), "rb") as f:
-        image = f.read()
-    said = re.search(r"hello\.com is (\d+) bytes", text)
-    if not said or int(said.group(1)) != len(image):
-        raise Fault(f"hello.com is {len(image)} bytes, the article says "
-                    f"{said.group(1) if said else 'nothing of its size'}")
-    output, code = ComProgram(image).run()
+    output, code = ComProgram(build_com(text, work, "hello")).run()
     if code != 0:
         raise Fault(f"hello.com exits with return code {code}")
     lines = text.split("\n")
@@ -1135,6 +1244,7 @@ def check_crossdos(listings, text, work):
     expected = lines[shown[0] + 1].strip() + "\r\n"
     if output.decode("latin-1") != expected:
         raise Fault(f"hello.com prints {output!r}, the article shows {expected!r}")
+    check_screen_writer(text, work)
 
 
 CHECKS = {
