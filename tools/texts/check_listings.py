@@ -1247,6 +1247,124 @@ def check_crossdos(listings, text, work):
     check_screen_writer(text, work)
 
 
+class BatchMenu:
+    """Follows a dos batch menu the way COMMAND.COM runs it, for one key pressed at its CHOICE.
+
+    It knows the commands such a menu is made of: @ECHO OFF, ECHO, CLS, PAUSE, labels and GOTO, CHOICE /C:keys,
+    IF ERRORLEVEL n and IF NOT EXIST path (each with a GOTO), a drive change, CD and the running of a program,
+    which is recorded with the drive and folder it was started in. The run starts on drive A:, as when the
+    menu is typed at the floppy's prompt. Anything else is a fault, not a guess.
+    """
+
+    def __init__(self, listing, files):
+        self.lines = [line.strip() for line in listing.split("\n") if line.strip()]
+        self.files = {name.upper() for name in files}
+        self.labels = {}
+        for number, line in enumerate(self.lines):
+            if line.startswith(":"):
+                label = line[1:].strip().upper()
+                if label in self.labels:
+                    raise Fault(f"GO.BAT has the label :{label} twice")
+                self.labels[label] = number
+
+    def goto(self, label):
+        if label.upper() not in self.labels:
+            raise Fault(f"GO.BAT jumps to :{label}, which it never defines")
+        return self.labels[label.upper()]
+
+    def run(self, key, choices=1):
+        """Answers (programs run as (folder, name), how it ended) for `key` pressed at the first `choices`
+        CHOICE prompts; the next prompt after them ends the run as "menu again"."""
+        errorlevel, drive, folder, ran, asked = 0, "A:", "\\", [], 0  # started from the floppy, the worst case
+        number = 0
+        for _ in range(1000):
+            if number >= len(self.lines):
+                return ran, "end of file"
+            line = self.lines[number]
+            word = line.split()[0].upper()
+            number += 1
+            if line.upper() == "@ECHO OFF" or line.startswith(":") or word in ("CLS", "PAUSE") or (
+                    word.startswith("ECHO")):
+                continue
+            if word == "CHOICE":
+                keys = re.search(r"/C:(\S+)", line, re.IGNORECASE)
+                if not keys:
+                    raise Fault(f"GO.BAT's CHOICE has no /C: keys: {line!r}")
+                if asked == choices:
+                    return ran, "menu again"
+                asked += 1
+                if key not in keys.group(1):
+                    raise Fault(f"GO.BAT's CHOICE does not take the key {key}")
+                errorlevel = keys.group(1).index(key) + 1
+                continue
+            if word == "GOTO":
+                number = self.goto(line.split()[1])
+                continue
+            test = re.fullmatch(r"IF\s+(NOT\s+EXIST\s+(\S+)|ERRORLEVEL\s+(\d+))\s+GOTO\s+(\S+)", line, re.I)
+            if test:
+                path, level, label = test.group(2), test.group(3), test.group(4)
+                if (path is not None and path.upper() not in self.files) or (
+                        level is not None and errorlevel >= int(level)):
+                    number = self.goto(label)
+                continue
+            if re.fullmatch(r"[A-Za-z]:", line):
+                drive = line.upper()
+                continue
+            if word == "CD":
+                target = line[2:].strip().upper()
+                folder = target if target.startswith("\\") else folder.rstrip("\\") + "\\" + target
+                continue
+            if word == "MEM":
+                ran.append(("", "MEM"))
+                continue
+            if re.fullmatch(r"[A-Za-z0-9_]{1,8}", line):
+                ran.append((drive + folder, line.upper()))
+                continue
+            raise Fault(f"GO.BAT line {line!r} is not a command the listing check follows")
+        raise Fault("GO.BAT runs in a loop without ever asking for a key")
+
+
+def check_dosapps(listings, text, work):
+    """GO.BAT, followed for every key of its menu: with the programs in place, each key starts its own program
+    in its folder and comes back to the menu, and the last key leaves; with them missing, the menu stays up."""
+    menu_text = listings["GO.BAT"]
+    entries = re.findall(r"^ECHO\s+(\d)\s+(.+)$", menu_text, re.MULTILINE)
+    if [int(n) for n, _ in entries] != list(range(1, len(entries) + 1)) or len(entries) < 2:
+        raise Fault(f"GO.BAT's menu should number its entries 1, 2, 3...: it shows {entries}")
+    keys = "".join(n for n, _ in entries)
+    # Where the article tells the reader to put each program: "NAME.EXE sits in C:\FOLDER".
+    placed = dict((name.upper(), folder.upper()) for name, folder in
+                  re.findall(r"([A-Z0-9]+)\.EXE sits in (C:\\[A-Z0-9]+)", " ".join(text.split())))
+    if not placed:
+        raise Fault("the article never says where the menu's programs sit (NAME.EXE sits in C:\\FOLDER)")
+    installed = BatchMenu(menu_text, [f"{folder}\\{name}.EXE" for name, folder in placed.items()])
+    empty = BatchMenu(menu_text, [])
+    started = {}
+    for key, (_, title) in zip(keys, entries):
+        ran, ending = installed.run(key)
+        programs = [(folder, name) for folder, name in ran if name != "MEM"]
+        if key == keys[-1]:
+            if ran or ending != "end of file":
+                raise Fault(f"key {key} ({title}) should leave GO.BAT, it runs {ran} and ends with {ending}")
+            continue
+        if ending != "menu again" or len(ran) != 1:
+            raise Fault(f"key {key} ({title}) should run one thing and come back to the menu: it runs {ran}, "
+                        f"then {ending}")
+        for folder, name in programs:
+            if placed.get(name) != folder:
+                raise Fault(f"key {key} ({title}) starts {name} in {folder}, the article puts "
+                            f"{name}.EXE in {placed.get(name, 'no folder')}")
+            if name in started.values():
+                raise Fault(f"key {key} ({title}) starts {name}, which another key starts already")
+            started[key] = name
+        ran, ending = empty.run(key)
+        if [name for _, name in ran if name != "MEM"] or ending != "menu again":
+            raise Fault(f"key {key} ({title}) with its program missing runs {ran} and ends with {ending}, "
+                        "rather than saying so and showing the menu again")
+    if sorted(started.values()) != sorted(placed):
+        raise Fault(f"GO.BAT starts {sorted(started.values())}, the article installs {sorted(placed)}")
+
+
 CHECKS = {
     "ddhex": check_ddhex,
     "asmtut": check_asmtut,
@@ -1256,6 +1374,7 @@ CHECKS = {
     "firepi": check_firepi,
     "crossdos": check_crossdos,
     "webapps": check_webapps,
+    "dosapps": check_dosapps,
 }
 
 # Articles that carry no listing; a marker in them would be a listing nobody checks.

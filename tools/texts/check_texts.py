@@ -50,7 +50,8 @@ REWRITTEN_SIZES = {
     "news": 7041,
     "webapps": 15055,
     "enigmain": 6778,
-    "dosapps": 6165,
+    "dosapps": 9682,
+    "crossdos": 11314,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
