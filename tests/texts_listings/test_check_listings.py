@@ -219,6 +219,8 @@ class CatchingBrokenCode(unittest.TestCase):
          b"const wanted = [BINARY, SGA]", "node", "answers the board's telnet options"),
         ("web page that shows code page 437 wrongly", "webapps", b"0x2591, 0x2592, 0x2593",
          b"0x2592, 0x2591, 0x2593", "node", "code page 437 has U+2591"),
+        ("board unit started outside the board's folder", "webapps", b"WorkingDirectory=/mystic",
+         b"WorkingDirectory=/home/mystic", "node", "lacks the line WorkingDirectory=/mystic"),
         ("bridge on another port than nginx passes to", "webapps", b"websockify 127.0.0.1:8023",
          b"websockify 127.0.0.1:8024", "node", "the bridge listens on 8024"),
     ]

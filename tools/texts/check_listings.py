@@ -998,6 +998,16 @@ def check_webapps(listings, text, work):
         raise Fault(f"nginx passes to port {location.group(2)}, the bridge listens on {bridge.group(2)}")
     if bridge.group(3) != "2323" or "2323" not in text:
         raise Fault(f"the bridge calls port {bridge.group(3)}, not the board's telnet port 2323")
+    # The board's own unit starts the server from the folder the article installs it in, as its own user, and
+    # tells systemd that the daemon puts itself in the background.
+    mystic = listings["mystic.service"]
+    home = re.search(r"Mystic lives in (/\S+),", " ".join(text.split()))
+    for wanted in ([f"WorkingDirectory={home.group(1)}", f"ExecStart={home.group(1)}/mis daemon",
+                    f"ExecStop={home.group(1)}/mis shutdown"] if home else []) + ["User=mystic", "Type=forking"]:
+        if wanted not in mystic.split("\n"):
+            raise Fault(f"mystic.service lacks the line {wanted}")
+    if not home:
+        raise Fault("the article never says which folder Mystic lives in")
     if "import { connect } from \"./bbsterm.js\";" not in page or "xterm/lib/xterm.js" not in page:
         raise Fault("index.html does not load xterm.js and bbsterm.js from where the article puts them")
 
