@@ -203,6 +203,8 @@ class CatchingBrokenCode(unittest.TestCase):
          "never defines"),
         ("dos menu that starts a missing program", "dosapps", b"IF NOT EXIST C:\\TD\\THEDRAW.EXE GOTO MISSING\n",
          b"", "python3", "with its program missing"),
+        ("framebuffer worked pixel in a colour the fire never has", "firepi", b"green\n|07161, blue 0",
+         b"green\n|07160, blue 32", "gcc", "heat 156 of the fire's palette is (255, 161, 0)"),
         ("framebuffer fire that ignores the panning offset", "firepi", b"(size_t)var.yoffset * s->stride",
          b"(size_t)0 * s->stride", "gcc", "which is not on view"),
         ("framebuffer fire that works out its own line length", "firepi", b"s->stride = fix.line_length;",

@@ -712,7 +712,7 @@ int ioctl(int fd, unsigned long request, ...)
 }
 """
 
-# The worked example of the article, computed by the listing's own pack().
+# The worked example of the article, heat 156 of the fire's palette, computed by the listing's own pack().
 PACK_HARNESS = r"""
 #define main fbfire_main
 #include "fbfire.c"
@@ -723,9 +723,9 @@ int main(void)
     struct screen s;
     memset(&s, 0, sizeof s);
     s.red.offset = 11, s.red.length = 5, s.green.offset = 5, s.green.length = 6, s.blue.length = 5;
-    printf("%04X\n", (unsigned)pack(&s, 255, 160, 32));
+    printf("%04X\n", (unsigned)pack(&s, RED, GREEN, BLUE));
     s.red.offset = 16, s.red.length = 8, s.green.offset = 8, s.green.length = 8, s.blue.length = 8;
-    printf("%08X\n", (unsigned)pack(&s, 255, 160, 32));
+    printf("%08X\n", (unsigned)pack(&s, RED, GREEN, BLUE));
     return 0;
 }
 """
@@ -845,8 +845,15 @@ def check_firepi(listings, text, work):
     if "warning" in run(command, work)[2]:
         raise Fault("fbfire.c builds with warnings")
 
+    worked = re.search(r"heat (\d+) of its palette: red (\d+), green (\d+), blue (\d+)", " ".join(text.split()))
+    if not worked:
+        raise Fault("the article's worked pixel does not say which heat of the palette it is, and its colour")
+    heat, colour = int(worked.group(1)), tuple(int(v) for v in worked.groups()[1:])
+    if heat > 255 or fire_palette()[heat] != colour:
+        raise Fault(f"the article's worked pixel is {colour}, heat {heat} of the fire's palette is "
+                    f"{fire_palette()[heat] if heat <= 255 else 'no colour'}")
     with open(os.path.join(work, "harness.c"), "w") as f:
-        f.write(PACK_HARNESS)
+        f.write(PACK_HARNESS.replace("RED, GREEN, BLUE", ", ".join(str(v) for v in colour)))
     run("gcc -O0 -o harness harness.c", work)
     rgb565, rgb32 = run("./harness", work)[1].split()
     for shown in (f"= 0x{rgb565}", f"{rgb565[2:]} {rgb565[:2]}", f"0x{rgb32}"):
