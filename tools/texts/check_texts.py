@@ -50,8 +50,8 @@ REWRITTEN_SIZES = {
     "news": 7041,
     "webapps": 15055,
     "enigmain": 6778,
-    "dosapps": 9682,
-    "crossdos": 11314,
+    "dosapps": 9756,
+    "crossdos": 11328,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
