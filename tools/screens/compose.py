@@ -692,7 +692,7 @@ class Composer:
             if far < 8 and ly <= 0:
                 for x in range(x1 + 1, x2 + 1) if lx <= 0 else range(x1, x2):
                     c = cv.cells[y2][x]
-                    cv.put(x, y2, LOWER, s, far, asc=c.asc)
+                    cv.put(x, y2, LOWER, s, far, asc=c.asc, afg=far, abg=0)
             else:
                 for x in range(x1 + 1, x2 + 2) if lx <= 0 else range(x1 - 1, x2):
                     cv.put(x, y2 + 1, UPPER, s, 0, asc="'")
