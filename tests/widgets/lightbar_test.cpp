@@ -146,6 +146,9 @@ TEST_F(LightbarTest, CursorKeysMoveTheHighlightAndTheWindowWithoutWrapping) {
       {"unknown extended key", 10, 3, {Keys::F5, Keys::Delete}, 3, 3},
   };
   for (const MoveCase& c : cases) {
+    // While a lone Escape waits out its 10 ms, the wave runs without real pauses:
+    // what it wrote is taken out of the pipe before each run, so it never fills.
+    Drain();
     TBar one;
     for (int i = 0; i < c.count; ++i) one.AddItem(ItemName(i));
     std::string keys;
