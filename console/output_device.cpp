@@ -13,13 +13,13 @@
 
 #include "console/cp437.h"
 #include "console/input_device.h"
+#include "console/rendition.h"
 #include "console/terminal_mode.h"
 #include "util/string_utils.h"
 
 namespace {
-// SGR colour digit of each PC base colour: PC numbers blue 1 and red 4 the
-// other way round from ANSI.
-const char kColourDigit[] = "04261537";
+// SGR colour digit of each PC base colour, from the one colour table.
+char ColourDigit(int pc_colour) { return static_cast<char>('0' + PcToAnsiColour(pc_colour)); }
 
 OutputWriter g_writer = WriteDescriptor;
 bool g_alternate_wanted = true;
@@ -61,18 +61,18 @@ std::string EscapeBetween(std::uint8_t from, std::uint8_t to, bool utf8, bool fr
   if (utf8) {
     // Bright foregrounds as their own colours: many terminals do not brighten bold.
     if (fg != old_fg) {
-      char digits[2] = {fg > 7 ? '9' : '3', kColourDigit[fg & 7]};
+      char digits[2] = {fg > 7 ? '9' : '3', ColourDigit(fg)};
       add(std::string_view(digits, 2));
     }
   } else {
     if (fg > 7 && old_fg < 8) add("1");
     if (old_fg < 0 || (fg & 7) != (old_fg & 7)) {
-      char digits[2] = {'3', kColourDigit[fg & 7]};
+      char digits[2] = {'3', ColourDigit(fg)};
       add(std::string_view(digits, 2));
     }
   }
   if (bg > 7 && old_bg < 8) add("5");
-  char digits[2] = {'4', kColourDigit[bg & 7]};
+  char digits[2] = {'4', ColourDigit(bg)};
   add(std::string_view(digits, 2));
   return "\x1b[" + params + "m";
 }
@@ -303,14 +303,14 @@ void TOutputLinux::EraseLineTail() {
 void TOutputLinux::PutCharacter(char ch) {
   if (!page_) Enqueue(std::string_view(&ch, 1));
   switch (ch) {
-    case 8:
+    case '\b':
       if (CurCol > 1) --CurCol;
       break;
-    case 10:
+    case '\n':
       if (CurRow < RegionBottom) ++CurRow;
       Flush();
       break;
-    case 13:
+    case '\r':
       CurCol = 1;
       break;
     default:

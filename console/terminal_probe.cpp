@@ -7,15 +7,11 @@
 
 #include <string>
 
+#include "util/platform.h"
+
 namespace {
 
 constexpr int kSyncMode = 2026;
-
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
 
 // Values 1 and 2 (set, reset) say the terminal knows the mode; 0 and 4 that it
 // does not or cannot change it.
@@ -62,9 +58,9 @@ ProbeAnswer ProbeTerminal(TOutput& out, TInput& keyboard, int timeout_ms) {
   g_sync = false;
   SetCursorReportSink(TakeAnswer);
   SetModeReportSink(TakeMode);
-  const long deadline = NowMs() + timeout_ms;
+  const long deadline = MonotonicMs() + timeout_ms;
   while (!g_answered && !keyboard.InputClosed()) {
-    const long left = deadline - NowMs();
+    const long left = deadline - MonotonicMs();
     if (left <= 0 || !keyboard.WaitInput(static_cast<int>(left))) break;
   }
   SetCursorReportSink(nullptr);

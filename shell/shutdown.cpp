@@ -16,6 +16,7 @@
 #include "shell/exit_steps.h"
 #include "shell/program_state.h"
 #include "shell/scratch_files.h"
+#include "util/platform.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ void RestoreStandardError() {
   }
 }
 
-void WriteAll(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t done = write(fd, bytes, count);
-    if (done <= 0) return;
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
-}
-
 // Only async-signal-safe calls: the screen is reset and the banner written with
 // plain writes (a hung-up terminal just refuses them), the scratch files go,
 // and the terminal gets its settings back last, with nothing written after.
@@ -50,8 +42,8 @@ void OnTerminationSignal(int) {
     // showed before; on a terminal without it, on a cleared screen.
     static const char kClear[] = "\x1b[2J\x1b[1;1H";
     static const char kFarewell[] = "\r\n>  VESK emag.\r\n   https://vesk.example\r\n\r\n";
-    if (!LeavePageNow()) WriteAll(fd, kClear, sizeof kClear - 1);
-    WriteAll(fd, kFarewell, sizeof kFarewell - 1);
+    if (!LeavePageNow()) WriteAllSignalSafe(fd, kClear, sizeof kClear - 1);
+    WriteAllSignalSafe(fd, kFarewell, sizeof kFarewell - 1);
   }
   RemoveAllScratchFiles();
   RestoreTerminalNow();
@@ -115,14 +107,13 @@ void ShutDownAndExit() {
   std::exit(0);
 }
 
-void FatalExit(const ShortStr& message) {
+void FatalExit(std::string_view message) {
   BeginExit();
   RemoveAllScratchFiles();
   DestroyDevices();
   RestoreTerminalNow();
   RestoreStandardError();
-  std::string line = message.str() + "\n";
-  WriteAll(2, line.data(), line.size());
+  WriteAll(2, std::string(message) + "\n");
   std::exit(1);
 }
 

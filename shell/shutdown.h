@@ -3,6 +3,8 @@
 // fatal error. Each puts the terminal settings back and removes the scratch files.
 #pragma once
 
+#include <string_view>
+
 #include "util/short_string.h"
 
 // The exit sequence: colour 7 and clear, music stopped, exit banner, scratch
@@ -12,7 +14,7 @@ void ShutDown();
 [[noreturn]] void ShutDownAndExit();
 // Ends the program after an error it cannot carry on from: terminal settings
 // back, scratch files removed, then `message` as one line, exit status 1.
-[[noreturn]] void FatalExit(const ShortStr& message);
+[[noreturn]] void FatalExit(std::string_view message);
 // Installs the handlers for hang-up of the keyboard and the termination signals.
 void InstallExitHandlers();
 // Points standard error at /dev/null while the screen is in use, so that no
