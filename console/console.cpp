@@ -8,35 +8,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/platform.h"
+
 TOutput* ConOut = nullptr;
 TInput* ConIn = nullptr;
-std::uint8_t WindowHigh = 79;
-std::uint8_t WindowLow = 0;
-std::uint8_t TermRows = 25;
 std::uint8_t TermCols = 80;
 TConsoleImageRec SavedScreen{};
 ShortStr PausePrompt = "Press a Key to continue...";
 
-static void SleepForReal(unsigned milliseconds) {
-  timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
-}
-
-void (*SleepHook)(unsigned milliseconds) = SleepForReal;
+void (*SleepHook)(unsigned milliseconds) = SleepMilliseconds;
 
 void InitConsole(int fd) {
   int width = 80;
-  int height = 25;
   winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
-    width = size.ws_col;
-    height = size.ws_row;
-  }
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) width = size.ws_col;
   TermCols = static_cast<std::uint8_t>(width);
-  TermRows = static_cast<std::uint8_t>(height);
-  WindowHigh = static_cast<std::uint8_t>(width - 1);
-  WindowLow = 0;
   std::memset(&SavedScreen, 0, sizeof SavedScreen);
   PausePrompt = "Press a Key to continue...";
 }

@@ -14,9 +14,6 @@
 
 extern TOutput* ConOut;
 extern TInput* ConIn;
-extern std::uint8_t WindowHigh;
-extern std::uint8_t WindowLow;
-extern std::uint8_t TermRows;
 extern std::uint8_t TermCols;
 extern TConsoleImageRec SavedScreen;
 extern ShortStr PausePrompt;

@@ -32,7 +32,6 @@ bool IsSocket(int fd) {
 // place in it (centred, or cut at the edges) and is drawn there again.
 void OnCallerWindowSize(int columns, int rows) {
   TermCols = static_cast<std::uint8_t>(columns);
-  TermRows = static_cast<std::uint8_t>(rows);
   if (ConOut == nullptr || (ConOut->WindowRows() == rows && ConOut->WindowCols() == columns)) return;
   ConOut->SetWindow(rows, columns);
   ConOut->Repaint();

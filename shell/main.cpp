@@ -75,8 +75,6 @@ void ChooseEncoding(TerminalEncoding encoding, const DoorSession& door) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ArgCount = argc;
-  ArgValues = argv;
   const CommandLine options = ReadCommandLine(argc, argv);
   // The version, and the help text for a pipe or a file, are plain text for
   // scripts and pagers: no device is made and no terminal is touched.

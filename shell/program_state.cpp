@@ -11,5 +11,3 @@ bool TracksMenuOpen = false;
 ShortStr CurrentScreen;
 ShortStr PlayerPath;
 ShortStr ModulePath;
-int ArgCount = 0;
-char** ArgValues = nullptr;

@@ -16,6 +16,3 @@ extern bool TracksMenuOpen;     // the tracks menu is on screen
 extern ShortStr CurrentScreen;  // file of the menu screen under the current menu
 extern ShortStr PlayerPath;     // scratch path of the player library, once written
 extern ShortStr ModulePath;     // scratch path of the current module, once written
-// The command-line arguments as given (for the "/" pace key of the screen display).
-extern int ArgCount;
-extern char** ArgValues;

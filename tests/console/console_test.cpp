@@ -174,7 +174,5 @@ TEST_F(Facade, ResetTerminalSetsTheCharacterSetForRawOutputOnly) {
 
 TEST_F(Facade, GeometryWithoutATerminal) {
   EXPECT_EQ(TermCols, 80);
-  EXPECT_EQ(TermRows, 25);
-  EXPECT_EQ(WindowHigh, 79);
   EXPECT_EQ(PausePrompt, "Press a Key to continue...");
 }
