@@ -15,7 +15,6 @@
 namespace {
 // The makers' bulletin board and the magazine's web address.
 constexpr const char* kBoardLine = "  vesk hq - bbs.vesk.example:2323";
-constexpr const char* kWebAddress = "https://vesk.example";
 
 // Every line after the first, which carries the version.
 const char* const kHelpLines[] = {
@@ -99,8 +98,8 @@ void ShowExitBanner() {
     WriteLineText(ShortStr("   ") + g_exit_note);
     NewLine();
   }
-  WriteLineText(">  VESK emag.");
-  WriteLineText(ShortStr("   ") + kWebAddress);
+  WriteLineText(kBannerTitle);
+  WriteLineText(kBannerAddress);
   if (!g_reader_name.empty()) WriteLineText(ShortStr("   thanks for reading, ") + g_reader_name + "!");
   NewLine();
 }

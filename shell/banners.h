@@ -13,6 +13,11 @@
 // "vesk VERSION" on standard output, nothing else; ends the process like
 // PrintHelp.
 [[noreturn]] void PrintVersion();
+// The exit banner's own lines, the same on every way out: the exit sequence
+// writes them through the console, the termination handler straight to the
+// terminal.
+inline constexpr char kBannerTitle[] = ">  VESK emag.";
+inline constexpr char kBannerAddress[] = "   https://vesk.example";
 void ShowExitBanner();
 // A line the exit banner opens with (why a caller's visit ended); empty: none.
 void SetExitNote(const ShortStr& note);

@@ -41,9 +41,14 @@ void OnTerminationSignal(int) {
     // Off the alternate screen the farewell goes below what the terminal
     // showed before; on a terminal without it, on a cleared screen.
     static const char kClear[] = "\x1b[2J\x1b[1;1H";
-    static const char kFarewell[] = "\r\n>  VESK emag.\r\n   https://vesk.example\r\n\r\n";
+    static const char kNewLine[] = "\r\n";
     if (!LeavePageNow()) WriteAllSignalSafe(fd, kClear, sizeof kClear - 1);
-    WriteAllSignalSafe(fd, kFarewell, sizeof kFarewell - 1);
+    WriteAllSignalSafe(fd, kNewLine, 2);
+    WriteAllSignalSafe(fd, kBannerTitle, sizeof kBannerTitle - 1);
+    WriteAllSignalSafe(fd, kNewLine, 2);
+    WriteAllSignalSafe(fd, kBannerAddress, sizeof kBannerAddress - 1);
+    WriteAllSignalSafe(fd, kNewLine, 2);
+    WriteAllSignalSafe(fd, kNewLine, 2);
   }
   RemoveAllScratchFiles();
   RestoreTerminalNow();
