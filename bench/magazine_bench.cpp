@@ -4,6 +4,7 @@
 // the same module), the time from start to the logo's first byte, and the peak
 // resident memory. Figures come from the process's own counters in /proc.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -220,11 +221,186 @@ int RunWithMusic(const std::string& dir) {
   return 0;
 }
 
+
+// The write timeline of a run, taken by strace: every write to the screen with
+// its time, so that each drawn screen can be set beside its floor (the screen
+// file in one write) and a slow link modelled on it.
+struct WriteEvent {
+  double at;          // seconds since the epoch
+  long long bytes;
+};
+
+double EpochSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::vector<WriteEvent> ReadTimeline(const std::string& log) {
+  std::vector<WriteEvent> events;
+  std::ifstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    // "<pid> <seconds.micro> write(1, ..., N) = N"
+    std::size_t call = line.find(" write(1, ");
+    std::size_t result = line.rfind(") = ");
+    if (call == std::string::npos || result == std::string::npos) continue;
+    std::istringstream head(line.substr(0, call));
+    std::string first, second;
+    head >> first >> second;
+    const std::string& stamp = second.empty() ? first : second;
+    WriteEvent event{};
+    event.at = std::atof(stamp.c_str());
+    event.bytes = std::atoll(line.c_str() + result + 4);
+    if (event.bytes > 0) events.push_back(event);
+  }
+  return events;
+}
+
+struct Window {
+  const char* name;
+  double from, to;
+  long long floor_bytes;  // the screen's own bytes (its file), 0 when it has none
+  double key_at;          // when the key that starts it was typed, 0 for none
+};
+
+// An ssh link: every write is one record with 40 bytes of framing (the ssh
+// packet's length, padding and MAC, and the TCP/IP headers), the records queue
+// on a line of `rate` bytes a second, and each arrives half a 50 ms round trip
+// after it has been sent. Answers the packets, the wire bytes and the time from
+// the first write to the last arrival.
+struct LinkFigures {
+  long long packets = 0, wire = 0;
+  double seconds = 0;
+};
+LinkFigures ModelLink(const std::vector<WriteEvent>& writes, double rate) {
+  LinkFigures figures;
+  if (writes.empty()) return figures;
+  double free_at = writes.front().at, last = 0;
+  for (const WriteEvent& w : writes) {
+    long long on_wire = w.bytes + 40 * ((w.bytes + 1447) / 1448);
+    figures.packets += (w.bytes + 1447) / 1448;
+    figures.wire += on_wire;
+    double start = std::max(free_at, w.at);
+    free_at = start + static_cast<double>(on_wire) / rate;
+    last = free_at + 0.025;
+  }
+  figures.seconds = last - writes.front().at;
+  return figures;
+}
+
+void ReportTimeline(const std::vector<WriteEvent>& all, const std::vector<Window>& windows) {
+  std::printf("Screens against their floor (UTF-8 output, from the write timeline):\n");
+  std::printf("  %-26s %6s %8s %11s %8s %9s %9s %10s\n", "screen", "writes", "bytes", "floor bytes", "ratio",
+              "9600 B/s", "one write", "key->last");
+  for (const Window& w : windows) {
+    std::vector<WriteEvent> in;
+    long long bytes = 0;
+    for (const WriteEvent& e : all)
+      if (e.at >= w.from && e.at < w.to) {
+        in.push_back(e);
+        bytes += e.bytes;
+      }
+    LinkFigures slow = ModelLink(in, 9600);
+    LinkFigures one = ModelLink({WriteEvent{in.empty() ? 0 : in.front().at, bytes}}, 9600);
+    char ratio[16] = "-";
+    if (w.floor_bytes > 0) std::snprintf(ratio, sizeof ratio, "%.2f", double(bytes) / double(w.floor_bytes));
+    char latency[16] = "-";
+    if (w.key_at > 0 && !in.empty()) std::snprintf(latency, sizeof latency, "%.1f ms", (in.back().at - w.key_at) * 1e3);
+    std::printf("  %-26s %6zu %8lld %11lld %8s %8.2fs %8.2fs %10s\n", w.name, in.size(), bytes, w.floor_bytes, ratio,
+                slow.seconds, one.seconds, latency);
+  }
+  std::printf("Modelled ssh link, every write a record (floor: the same bytes in one write):\n");
+  std::printf("  %-26s %9s %9s %9s %9s %9s %9s\n", "screen", "packets", "wire B", "floor pk", "floor B", "56k s",
+              "floor 56k");
+  for (const Window& w : windows) {
+    std::vector<WriteEvent> in;
+    long long bytes = 0;
+    for (const WriteEvent& e : all)
+      if (e.at >= w.from && e.at < w.to) {
+        in.push_back(e);
+        bytes += e.bytes;
+      }
+    LinkFigures link = ModelLink(in, 56000);
+    LinkFigures one = ModelLink({WriteEvent{in.empty() ? 0 : in.front().at, bytes}}, 56000);
+    std::printf("  %-26s %9lld %9lld %9lld %9lld %8.2fs %8.2fs\n", w.name, link.packets, link.wire, one.packets,
+                one.wire, link.seconds, one.seconds);
+  }
+}
+
+long long FileBytes(const std::string& name) {
+  std::ifstream in(std::string(VESK_RESOURCE_DIR) + "/" + name, std::ios::binary | std::ios::ate);
+  long long size = in ? static_cast<long long>(in.tellg()) : 0;
+  return size;
+}
+
+int RunTimeline(const std::string& dir) {
+  const std::string log = dir + "/writes.log";
+  {
+    // VESK_BENCH_EXECUTABLE measures another build of the magazine (an older one, for a before and after).
+    const char* other = std::getenv("VESK_BENCH_EXECUTABLE");
+    std::ifstream in(other && *other ? other : e2e::VeskExecutable(), std::ios::binary);
+    std::ofstream out(dir + "/vesk", std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+  }
+  chmod((dir + "/vesk").c_str(), 0755);
+  e2e::Options options;
+  options.program_dir = dir;
+  options.program = "/usr/bin/strace";
+  options.args = {"-f", "-qq", "-ttt", "-e", "trace=write", "-e", "signal=none", "-o", log, dir + "/vesk", "--silent",
+                  "--utf8"};
+  std::vector<Window> windows;
+  double started = EpochSeconds();
+  e2e::Terminal term(options);
+  if (!term.WaitForText("ansi by Pallid/Qent!", 30000)) return 1;
+  double logo_end = EpochSeconds();
+  windows.push_back({"logo and credit", started, logo_end, FileBytes("logo.ans"), 0});
+  if (!term.WaitForText("e x i t", 30000)) return 1;
+  term.Pump(300);
+  double menu_end = EpochSeconds();
+  windows.push_back({"wipe, main menu, lightbar", logo_end + 1.0, menu_end, FileBytes("menu.ans"), 0});
+  term.Pump(5000);
+  double wave_end = EpochSeconds();
+  windows.push_back({"idle wave, 5 s", menu_end, wave_end, 0, 0});
+  auto step = [&](const char* name, const std::string& keys, const std::string& wait_for, int settle_ms,
+                  long long floor) {
+    double at = EpochSeconds();
+    term.Type(keys);
+    if (!wait_for.empty() && !term.WaitForText(wait_for, 20000)) return false;
+    term.Pump(settle_ms);
+    windows.push_back({name, at, EpochSeconds(), floor, at});
+    return true;
+  };
+  if (!step("wipe and catalogue", "\x1b[B\r", "da news", 600, FileBytes("articles.ans"))) return 1;
+  if (!step("article header and page", "\r", "news from the scene", 800, FileBytes("article_hdr.ans"))) return 1;
+  if (!step("page down", "\x1b[6~", "", 600, 0)) return 1;
+  if (!step("line down", "\x1b[B", "", 600, 0)) return 1;
+  if (!step("help window (F1)", "\x1bOP", "CTRL + S", 600, 0)) return 1;
+  if (!step("its restore", " ", "", 600, 0)) return 1;
+  term.Type("\x1b");
+  term.Pump(1500);
+  term.Type("x");
+  term.WaitExit(10000);
+  ReportTimeline(ReadTimeline(log), windows);
+  // The idle wave on its own.
+  std::vector<WriteEvent> all = ReadTimeline(log);
+  long long wave_writes = 0, wave_bytes = 0;
+  for (const WriteEvent& e : all)
+    if (e.at >= menu_end && e.at < wave_end) {
+      ++wave_writes;
+      wave_bytes += e.bytes;
+    }
+  const double seconds = wave_end - menu_end;
+  std::printf("Idle wave of the main menu: %.1f writes and %.0f bytes a second (floor: one write per 60 ms step, 16.7)\n",
+              double(wave_writes) / seconds, double(wave_bytes) / seconds);
+  return 0;
+}
 }  // namespace
 
 int main() {
   std::string dir = e2e::MakeTempDir("bench");
   int failed = RunSilent(dir);
+  if (!failed) failed = RunTimeline(dir);
   if (!failed) failed = RunWithMusic(dir);
   e2e::RemoveTree(dir);
   if (failed) std::fprintf(stderr, "the magazine did not reach a screen in time\n");

@@ -75,6 +75,8 @@ bool KeyReady() { return ConIn->KeyAvailable(); }
 bool KeyReadyWithin(int milliseconds) { return ConIn->KeyWithin(milliseconds); }
 std::uint8_t GetKey() { return ConIn->NextKey(); }
 void SleepMs(std::uint16_t milliseconds) {
+  // The magazine is about to wait: what it drew goes out now.
+  if (ConOut) ConOut->Deliver();
   if (!HasWaitHook()) {
     SleepHook(milliseconds);
     return;
@@ -96,8 +98,11 @@ void ShowCursor(bool visible) {
 void BeginInstantUpdate() { ConOut->BeginInstant(); }
 void EndInstantUpdate() { ConOut->EndInstant(); }
 void ServiceConsole() {
-  if (ConOut) ConOut->ServiceResize();
+  if (!ConOut) return;
+  ConOut->ServiceResize();
+  ConOut->Deliver();
 }
+void ScrollPageRows(int top, int bottom, int lines) { ConOut->ScrollRows(top, bottom, lines); }
 
 namespace {
 WaitHook g_next_wait_hook = nullptr;

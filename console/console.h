@@ -70,8 +70,12 @@ void ShowCursor(bool visible);
 // (synchronized output); calls nest.
 void BeginInstantUpdate();
 void EndInstantUpdate();
+// Rows `top` to `bottom` are about to be redrawn moved by `lines` (1: up, as a
+// viewer's Down): where the terminal can, they are scrolled there first, so
+// that only the row that comes into view is sent.
+void ScrollPageRows(int top, int bottom, int lines);
 // Run at every wait of the keyboard and around every SleepMs: a change of window
-// size repaints the page at its new place.
+// size repaints the page at its new place, and what was drawn goes out.
 void ServiceConsole();
 // Makes ServiceConsole part of the keyboard's wait hook, before the hook that
 // was set (a caller's limits), which keeps running.

@@ -134,7 +134,6 @@ bool LeavePageNow() {
 TOutputLinux::TOutputLinux(bool live, int fd) : fd_(fd) {
   SetRawTerminal(true);
   Live = live;
-  PendingLen = 0;
   CurAttr = 7;
   RegionTop = 1;
   RegionBottom = 25;
@@ -155,13 +154,15 @@ TOutputLinux::TOutputLinux(bool live, int fd) : fd_(fd) {
   start += "\x1b[?25l";
   start += EscapeBetween(7, 7, utf8_, true);
   SendNow(start);
+  term_attr_ = 7;
+  term_attr_known_ = true;
   g_page_fd = fd_;
   g_alternate_on = alternate_ ? 1 : 0;
   EraseDisplay();
 }
 
 TOutputLinux::~TOutputLinux() {
-  Flush();
+  Deliver();
   LeavePage();
   SetRawTerminal(false);
 }
@@ -172,14 +173,39 @@ ShortStr TOutputLinux::AttributeEscape(std::uint8_t attr) const {
 
 void TOutputLinux::SelectAttribute(std::uint8_t attr) {
   if (attr == CurAttr) return;
-  Enqueue(AttributeEscape(attr));
+  // Lean output names an attribute only with a cell that shows it.
+  if (!lean_ || !page_) {
+    Enqueue(AttributeEscape(attr));
+    term_attr_ = attr;
+  }
   CurAttr = attr;
 }
 
+void TOutputLinux::QueueAttr(std::uint8_t attr) {
+  if (term_attr_known_ && term_attr_ == attr) return;
+  Enqueue(EscapeBetween(term_attr_, attr, utf8_, !term_attr_known_));
+  term_attr_ = attr;
+  term_attr_known_ = true;
+}
+
+void TOutputLinux::SetLeanOutput(bool on) {
+  Deliver();
+  lean_ = on;
+  // A whole screen fits, so that a drawing without pauses goes out in one write.
+  capacity_ = on ? 65536 : 1024;
+  if (!on) QueueAttr(CurAttr);
+}
+
 void TOutputLinux::Enqueue(std::string_view bytes) {
+  if (capacity_ > 1024) {
+    // Lean output never splits what one call queues.
+    if (pending_.size() + bytes.size() > capacity_) Deliver();
+    pending_.append(bytes);
+    return;
+  }
   for (char byte : bytes) {
-    Pending[PendingLen++] = byte;
-    if (PendingLen == sizeof Pending) Flush();
+    pending_.push_back(byte);
+    if (pending_.size() == capacity_) Deliver();
   }
 }
 
@@ -197,24 +223,31 @@ void TOutputLinux::WriteOut(const char* bytes, std::size_t count, bool translate
     bytes = translated.data();
     count = translated.size();
   }
-  // One write per flush, through the byte sink; a failed write is not retried.
   g_writer(fd_, reinterpret_cast<const unsigned char*>(bytes), count);
   ++write_calls_;
 }
 
 void TOutputLinux::Flush() {
-  if (PendingLen == 0) return;
+  // In lean output a flush point is no moment to write: the next wait is.
+  if (lean_ && page_) return;
+  Deliver();
+}
+
+void TOutputLinux::Deliver() {
   // After a change of window size the queued bytes aim at the old place; the
   // mirror already holds them, and the repaint that follows draws them.
-  if (page_ && g_window_resized) {
-    PendingLen = 0;
+  if (page_ && g_window_resized && is_terminal_) {
+    pending_.clear();
     return;
   }
-  if (Live) WriteOut(Pending, PendingLen, true);
-  PendingLen = 0;
+  if (lean_ && page_ && cursor_visible_ && Visible(CurCol, CurRow)) QueueCursorTo(CurCol, CurRow);
+  if (pending_.empty()) return;
+  if (Live) WriteOut(pending_.data(), pending_.size(), true);
+  pending_.clear();
 }
 
 void TOutputLinux::SendNow(std::string_view bytes) {
+  Deliver();  // what was queued before goes first
   if (!bytes.empty()) WriteOut(bytes.data(), bytes.size(), false);
 }
 
@@ -226,20 +259,51 @@ void TOutputLinux::SetWindow(int rows, int cols) {
   vis_rows_ = rows < 25 ? rows : 25;
   vis_cols_ = cols < 80 ? cols : 80;
   term_known_ = false;
+  ForgetShown();
+}
+
+void TOutputLinux::ForgetShown() {
+  for (auto& row : shown_)
+    for (auto& cell : row) cell.known = false;
 }
 
 void TOutputLinux::QueueCursorTo(int x, int y) {
-  Enqueue(CursorTo(y + top_, x + left_));
+  if (term_known_ && term_col_ == x && term_row_ == y) return;
+  std::string move = CursorTo(y + top_, x + left_);
+  if (lean_ && term_known_) {
+    // Shorter moves from where the cursor is: carriage return, backspaces and a
+    // line feed on a local terminal (a line feed never on the window's last row,
+    // where it would scroll), a forward move anywhere.
+    std::string shorter;
+    const bool local = is_terminal_;
+    const bool left_edge = left_ == 0 && x == 1;
+    if (y == term_row_) {
+      if (local && left_edge) shorter = "\r";
+      else if (local && x < term_col_ && term_col_ - x <= 3) shorter.assign(static_cast<std::size_t>(term_col_ - x), '\b');
+      else if (x > term_col_) shorter = "\x1b[" + (x - term_col_ == 1 ? std::string() : std::to_string(x - term_col_)) + "C";
+    } else if (local && y == term_row_ + 1 && term_row_ + top_ < win_rows_) {
+      if (x == term_col_) shorter = "\n";
+      else if (left_edge) shorter = "\r\n";
+      else if (x < term_col_ && term_col_ - x <= 2) shorter = std::string(static_cast<std::size_t>(term_col_ - x), '\b') + "\n";
+    }
+    if (!shorter.empty() && shorter.size() < move.size()) move = shorter;
+  }
+  Enqueue(move);
   term_known_ = true;
   term_col_ = x;
   term_row_ = y;
 }
 
-void TOutputLinux::QueueCell(int x, int y, char ch) {
+void TOutputLinux::QueueCell(int x, int y, char ch, std::uint8_t attr) {
   if (!Visible(x, y)) return;
-  if (!term_known_ || term_col_ != x || term_row_ != y) QueueCursorTo(x, y);
   char shown = Shown(ch);
+  ShownCell& now = shown_[y - 1][x - 1];
+  // A cell the terminal already shows with this glyph and attribute costs nothing.
+  if (lean_ && now.known && now.ch == shown && now.attr == attr) return;
+  QueueCursorTo(x, y);
+  QueueAttr(attr);
   Enqueue(std::string_view(&shown, 1));
+  now = ShownCell{attr, shown, true};
   // On the window's last column the terminal waits to wrap: the next cell gets
   // its own position.
   if (x + left_ >= win_cols_) {
@@ -256,7 +320,11 @@ void TOutputLinux::PlaceCursor(int x, int y) {
   if (x > 80) x = 80;
   if (!page_) {
     Enqueue(CursorTo(y, x));
+  } else if (lean_) {
+    // The cursor is hidden: it goes where the next changed cell is, or, when
+    // shown, here at the next wait.
   } else if (Visible(x, y)) {
+    term_known_ = false;  // every placement is sent
     QueueCursorTo(x, y);
   } else {
     term_known_ = false;
@@ -269,14 +337,17 @@ void TOutputLinux::PlaceCursor(int x, int y) {
 void TOutputLinux::EraseDisplay() {
   Flush();
   BlankScreen(Cells, CurAttr);
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) shown_[y - 1][x - 1] = ShownCell{CurAttr, ' ', true};
   if (!page_ || (CurAttr & 0x70) == 0 || (top_ == 0 && left_ == 0)) {
+    if (page_) QueueAttr(CurAttr);
     Enqueue("\x1b[2J");
   } else {
     // The surround stays black: the whole window is cleared in black and the
     // page's rows are erased in the attribute's background.
-    Enqueue(EscapeBetween(CurAttr, 0, utf8_, false));
+    QueueAttr(0);
     Enqueue("\x1b[2J");
-    Enqueue(EscapeBetween(0, CurAttr, utf8_, false));
+    QueueAttr(CurAttr);
     for (int row = 1; row <= vis_rows_; ++row) {
       QueueCursorTo(1, row);
       Enqueue("\x1b[" + std::to_string(vis_cols_) + "X");
@@ -291,9 +362,13 @@ void TOutputLinux::EraseLineTail() {
     return;
   }
   // The mirror follows the erase, so that it keeps holding what the terminal shows.
-  for (int col = CurCol; col <= 80; ++col) Cells.Rows[CurRow - 1].Cells[col - 1] = TCharInfo{CurAttr, ' '};
+  for (int col = CurCol; col <= 80; ++col) {
+    Cells.Rows[CurRow - 1].Cells[col - 1] = TCharInfo{CurAttr, ' '};
+    shown_[CurRow - 1][col - 1] = ShownCell{CurAttr, ' ', true};
+  }
   if (!Visible(CurCol, CurRow)) return;
-  if (!term_known_ || term_col_ != CurCol || term_row_ != CurRow) QueueCursorTo(CurCol, CurRow);
+  QueueCursorTo(CurCol, CurRow);
+  QueueAttr(CurAttr);
   if (left_ + 80 >= win_cols_)
     Enqueue("\x1b[K");
   else
@@ -315,7 +390,7 @@ void TOutputLinux::PutCharacter(char ch) {
       break;
     default:
       Cells.Rows[CurRow - 1].Cells[CurCol - 1] = TCharInfo{CurAttr, ch};
-      if (page_) QueueCell(CurCol, CurRow, ch);
+      if (page_) QueueCell(CurCol, CurRow, ch, CurAttr);
       if (CurCol < 80) {
         ++CurCol;
       } else {
@@ -374,11 +449,11 @@ void TOutputLinux::RestoreSnapshot(const TConsoleImageRec& image) {
       int screen_col = image.RectLeft + c - 1;
       bool on_page = screen_col >= 1 && screen_col <= 80 && screen_row >= 1 && screen_row <= 25;
       if (on_page) Cells.Rows[screen_row - 1].Cells[screen_col - 1] = cell;
-      SelectAttribute(cell.Attr);
+      if (!lean_) SelectAttribute(cell.Attr);
       if (!page_)
         Enqueue(std::string_view(&cell.Ch, 1));
       else if (on_page)
-        QueueCell(screen_col, screen_row, cell.Ch);
+        QueueCell(screen_col, screen_row, cell.Ch, cell.Attr);  // in lean output, only the cells that differ
     }
   }
   SelectAttribute(image.SnapAttr);
@@ -407,12 +482,14 @@ void TOutputLinux::ResetRendition() {
   if (!utf8_) bytes += "\x1b(U";  // G0 straight to the font: the Linux console and BBS clients show the PC glyphs
   bytes += EscapeBetween(CurAttr, CurAttr, utf8_, true);
   Enqueue(bytes);
+  term_attr_ = CurAttr;
+  term_attr_known_ = true;
   Flush();
 }
 
 void TOutputLinux::SwitchToUtf8() {
   if (utf8_) return;
-  Flush();
+  Deliver();
   SendNow("\x1b(B");
   utf8_ = true;
   Repaint();
@@ -422,7 +499,7 @@ bool TOutputLinux::ServiceResize() {
   if (!g_window_resized) return false;
   g_window_resized = 0;
   if (!page_ || !is_terminal_) return false;
-  PendingLen = 0;  // aimed at the old place; the repaint draws it from the mirror
+  pending_.clear();  // aimed at the old place; the repaint draws it from the mirror
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
   SetWindow(size.ws_row, size.ws_col);
@@ -432,7 +509,7 @@ bool TOutputLinux::ServiceResize() {
 
 void TOutputLinux::Repaint() {
   if (!page_) return;
-  Flush();
+  pending_.clear();  // the mirror holds all of it
   std::string out;
   if (sync_supported_) out += "\x1b[?2026h";
   out += EscapeBetween(0, 0, utf8_, true);
@@ -445,9 +522,12 @@ void TOutputLinux::Repaint() {
       out += EscapeBetween(attr, cell.Attr, utf8_, false);
       attr = cell.Attr;
       out.push_back(Shown(cell.Ch));
+      shown_[y - 1][x - 1] = ShownCell{cell.Attr, Shown(cell.Ch), true};
     }
   }
   out += EscapeBetween(attr, CurAttr, utf8_, false);
+  term_attr_ = CurAttr;
+  term_attr_known_ = true;
   term_known_ = false;
   if (Visible(CurCol, CurRow)) {
     out += CursorTo(CurRow + top_, CurCol + left_);
@@ -459,6 +539,26 @@ void TOutputLinux::Repaint() {
   if (sync_supported_ && instant_depth_ == 0) out += "\x1b[?2026l";
   DumpMirror();
   if (Live) WriteOut(out.data(), out.size(), true);
+}
+
+void TOutputLinux::ScrollRows(int top, int bottom, int lines) {
+  if (!lean_ || !utf8_ || !is_terminal_ || !page_ || (lines != 1 && lines != -1)) return;
+  if (bottom > vis_rows_) bottom = vis_rows_;
+  if (top < 1 || bottom <= top) return;
+  // The region is set, scrolled and taken back at once: the page never keeps it.
+  Enqueue("\x1b[" + std::to_string(top + top_) + ";" + std::to_string(bottom + top_) + "r");
+  Enqueue(lines > 0 ? "\x1b[S" : "\x1b[T");
+  Enqueue("\x1b[r");
+  term_known_ = false;  // setting a region homes the cursor
+  if (lines > 0) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < 80; ++x) shown_[y - 1][x] = shown_[y][x];
+    for (int x = 0; x < 80; ++x) shown_[bottom - 1][x].known = false;
+  } else {
+    for (int y = bottom; y > top; --y)
+      for (int x = 0; x < 80; ++x) shown_[y - 1][x] = shown_[y - 2][x];
+    for (int x = 0; x < 80; ++x) shown_[top - 1][x].known = false;
+  }
 }
 
 void TOutputLinux::DumpMirror() const {
@@ -502,7 +602,7 @@ void TOutputLinux::EndInstant() {
 
 void TOutputLinux::LeavePage() {
   if (!page_) return;
-  Flush();
+  Deliver();
   std::string bytes;
   if (instant_depth_ > 0 && sync_supported_) bytes += "\x1b[?2026l";
   bytes += "\x1b[r\x1b[?25h";
@@ -516,4 +616,5 @@ void TOutputLinux::LeavePage() {
   g_alternate_on = 0;
   g_sync_on = 0;
   CurAttr = 7;
+  term_attr_known_ = false;
 }

@@ -142,6 +142,22 @@ class TOutputLinux {
   void BeginInstant();
   void EndInstant();
 
+  // Lean output: the buffer goes out only at Deliver (the magazine is about to
+  // wait), when it is full, and at the end, not at the flush points of each
+  // write; attributes go out with the cells that need them, the cursor moves
+  // only to the next cell that changes, and a cell the terminal already shows
+  // as asked costs nothing. What the terminal shows at each wait is the same.
+  void SetLeanOutput(bool on);
+  bool LeanOutput() const { return lean_; }
+  // Sends what is waiting (in lean output the only way out besides a full
+  // buffer); with the cursor shown it first goes where the device has it.
+  void Deliver();
+  // Rows `top` to `bottom` of the page move `lines` (1 up, -1 down) on the
+  // terminal by a scroll region, where that is safe (lean UTF-8 output on a
+  // local terminal); the caller then redraws those rows, and only the row that
+  // came into view differs from what the terminal shows. Elsewhere nothing.
+  void ScrollRows(int top, int bottom, int lines);
+
   // Ends the page: synchronized output off, renditions off, cursor shown,
   // alternate screen left, ASCII character set. What is written afterwards (the
   // exit banner, the help text) goes out as plain lines.
@@ -158,18 +174,29 @@ class TOutputLinux {
   bool Live = true;
 
  private:
+  // What the terminal shows in a page cell, as far as the device knows.
+  struct ShownCell {
+    std::uint8_t attr;
+    char ch;
+    bool known;
+  };
+
   void WriteOut(const char* bytes, std::size_t count, bool translate);
   bool Visible(int x, int y) const { return x >= 1 && y >= 1 && x <= vis_cols_ && y <= vis_rows_; }
-  // Queues the window position of page cell (x, y), which must be visible.
+  // Moves the terminal's cursor to page cell (x, y), which must be visible, the
+  // shortest way known.
   void QueueCursorTo(int x, int y);
-  // Queues the glyph of page cell (x, y) when the window shows it.
-  void QueueCell(int x, int y, char ch);
+  // Queues the glyph of page cell (x, y) in `attr` when the window shows it.
+  void QueueCell(int x, int y, char ch, std::uint8_t attr);
+  // Makes `attr` the terminal's renditions.
+  void QueueAttr(std::uint8_t attr);
+  void ForgetShown();
   void DumpMirror() const;
 
   termios SavedSettings{};
   bool have_saved_settings_ = false;
-  char Pending[1024];
-  std::uint16_t PendingLen = 0;
+  std::string pending_;  // output waiting to be written
+  std::size_t capacity_ = 1024;
   int fd_ = 1;
   int raw_fd_ = 1;  // the terminal put in raw mode: standard output's, else the keyboard's
   bool utf8_ = false;
@@ -191,6 +218,10 @@ class TOutputLinux {
   bool cursor_visible_ = false;
   bool sync_supported_ = false;
   int instant_depth_ = 0;
+  bool lean_ = false;
+  std::uint8_t term_attr_ = 7;  // the terminal's renditions, when known
+  bool term_attr_known_ = false;
+  ShownCell shown_[25][80] = {};
   std::string mirror_file_;  // where each repaint leaves a copy of the mirror, when set
 };
 

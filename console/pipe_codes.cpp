@@ -11,7 +11,9 @@
 namespace {
 
 void RingBell() {
-  // The bell goes straight to the terminal, past the buffer and the mirror.
+  // The bell goes straight to the terminal, past the buffer and the mirror,
+  // after what was drawn before it.
+  ConOut->Deliver();
   ssize_t ignored = write(ConOut->Descriptor(), "\a", 1);
   (void)ignored;
 }

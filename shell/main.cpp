@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
   ResetTerminal();
   // From here on every wait answers a change of window size at once.
   InstallConsoleWaitHook();
+  // Output at the floor: one write each time the magazine waits, only the cells
+  // that change.
+  ConOut->SetLeanOutput(true);
   SilenceStandardError();
   if (!ChooseScratchFolder(door.active)) FatalExit("vesk: no private folder for the scratch files can be made");
   StartCallerClock(door);

@@ -167,6 +167,7 @@ class Viewer {
       case ScanCode::Up:
         if (top_line_ > 1) {
           --top_line_;
+          ScrollPageRows(first_row_, last_row_, -1);
           Redraw();
         }
         break;
@@ -190,6 +191,7 @@ class Viewer {
       case ScanCode::Down:
         if (top_line_ + kPageSize <= Lines()) {
           ++top_line_;
+          ScrollPageRows(first_row_, last_row_, 1);
           Redraw();
         }
         break;

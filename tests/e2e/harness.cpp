@@ -205,24 +205,7 @@ void Terminal::Feed(const char* bytes, std::size_t len) {
   }
   scan_.append(bytes, len);
   if (scan_.size() > 16) scan_.erase(0, scan_.size() - 16);
-  // libvterm shows U+FFFD for a UTF-8 character split between two inputs, as a
-  // pseudo-terminal splits long writes: the start of a cut character waits for
-  // its rest, as in a real terminal.
-  std::string input = utf8_tail_ + std::string(bytes, len);
-  utf8_tail_.clear();
-  if (options_.utf8) {
-    std::size_t lead = input.size();
-    for (std::size_t back = 1; back <= 3 && back <= input.size(); ++back) {
-      auto byte = static_cast<unsigned char>(input[input.size() - back]);
-      if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-      std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-      if (need > back) lead = input.size() - back;
-      break;
-    }
-    utf8_tail_ = input.substr(lead);
-    input.resize(lead);
-  }
-  vterm_input_write(vt_, input.data(), input.size());
+  vterm_input_write(vt_, bytes, len);
 }
 
 void Terminal::Type(const std::string& bytes) {

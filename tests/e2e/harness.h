@@ -145,7 +145,6 @@ class Terminal {
   termios end_settings_{};
   bool have_end_settings_ = false;
   std::string held_;  // read from the program, not yet fed (PumpUntil)
-  std::string utf8_tail_;  // the start of a UTF-8 character whose rest is still to come
   std::string late_reports_;
   long late_due_ms_ = 0;
   int scrolls_ = 0;

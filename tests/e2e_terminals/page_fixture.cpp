@@ -63,9 +63,8 @@ void ExpectWindowIsMirrorAroundARepaint(Terminal& term, const std::string& where
 }
 
 void ExitFromViewer(Terminal& term) {
-  const std::size_t drawn = term.Output().size();
   term.Type(faults::key::Esc);
-  ASSERT_TRUE(term.WaitFor([&] { return term.Output().find(faults::text::FirstArticle, drawn) != std::string::npos; }));
+  ASSERT_TRUE(term.WaitForFind(faults::text::FirstArticle));
   term.Pump(300);  // the catalogue drawn; its bar waves
   term.Type("x");
 }

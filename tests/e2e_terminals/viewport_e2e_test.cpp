@@ -123,3 +123,31 @@ INSTANTIATE_TEST_SUITE_P(EveryPlace, ResizeTest, ::testing::ValuesIn(kPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A line down in the viewer moves the text by a scroll region on a UTF-8
+// terminal and sends the line that came into view; raw code page 437 output
+// redraws the rows instead, as old BBS clients have no scroll regions.
+class LineScrollTest : public FaultTest {};
+
+TEST_F(LineScrollTest, ALineDownIsAScrollRegionAndOneLine) {
+  for (const char* encoding : {"--utf8", "--cp437"}) {
+    Terminal& run = Start(PageOptions(Make({"--silent", encoding}), 25, 80));
+    ASSERT_TRUE(OpenFirstArticle(run)) << encoding;
+    const std::size_t before = run.Output().size();
+    run.Type("\x1b[B");
+    ASSERT_TRUE(run.WaitQuiet());
+    const std::string sent = run.Output().substr(before);
+    if (std::string(encoding) == "--utf8") {
+      EXPECT_NE(sent.find("\x1b[7;22r\x1b[S\x1b[r"), std::string::npos) << ::testing::PrintToString(sent);
+      EXPECT_LT(sent.size(), 3u * 130u) << "about one line of the article";
+      page::ExpectWindowIsMirrorAroundARepaint(run, "viewer after a line down");
+    } else {
+      EXPECT_EQ(sent.find("\x1b[S"), std::string::npos);
+    }
+    term_.reset();
+  }
+}
+
+}  // namespace
