@@ -132,6 +132,7 @@ bool LeavePageNow() {
 }
 
 TOutputLinux::TOutputLinux(bool live, int fd) : fd_(fd) {
+  pending_.reserve(1024);  // drawing allocates nothing
   SetRawTerminal(true);
   Live = live;
   CurAttr = 7;
@@ -193,6 +194,7 @@ void TOutputLinux::SetLeanOutput(bool on) {
   lean_ = on;
   // A whole screen fits, so that a drawing without pauses goes out in one write.
   capacity_ = on ? 65536 : 1024;
+  pending_.reserve(capacity_);
   if (!on) QueueAttr(CurAttr);
 }
 

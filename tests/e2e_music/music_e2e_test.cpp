@@ -537,6 +537,9 @@ TEST_P(BrokenDependencyTest, TheLoadFailsWithTheLoadersTextAndTheMagazineRunsSil
   StartWith({"--utf8"}, env);
   ASSERT_TRUE(AtMainMenu(0)) << term().ScreenText();
   std::string start = StartupOutput();
+  // A blank the terminal already shows is passed with a one-column move.
+  for (std::size_t at = start.find("\x1b[C"); at != std::string::npos; at = start.find("\x1b[C", at + 1))
+    start.replace(at, 3, " ");
   std::size_t message = start.find("Error loading DLL");
   ASSERT_NE(message, std::string::npos) << start;
   // On the next lines, the loader's own text naming the library it could not
