@@ -57,6 +57,9 @@ class WidgetFixture : public ::testing::Test {
     fixture_ = this;
     SleepHook = [](unsigned ms) {
       fixture_->sleeps_.push_back(ms);
+      // A lone Escape becomes a key only once its 10 ms are over: while one
+      // waits, pause for real, or an animation would spin and fill the pipe.
+      if (ConIn != nullptr && ConIn->SequenceBegun()) usleep(1000);
       if (fixture_->on_sleep_) fixture_->on_sleep_(fixture_->sleeps_.size());
     };
   }
