@@ -207,7 +207,14 @@ class MusicTest : public MagazineTest {
       EXPECT_EQ(term().Output().find(word), std::string::npos) << word;
   }
   // The first bytes the magazine wrote, where start-up messages stand.
-  std::string StartupOutput() const { return term_->Output().substr(0, 4096); }
+  // What went out before the menu, with each one-column move read as the blank
+  // it passes (a blank the terminal already shows is not sent again).
+  std::string StartupOutput() const {
+    std::string start = term_->Output().substr(0, 4096);
+    for (std::size_t at = start.find("\x1b[C"); at != std::string::npos; at = start.find("\x1b[C", at + 1))
+      start.replace(at, 3, " ");
+    return start;
+  }
 
   std::string outside_;
   std::string audio_;
@@ -537,9 +544,6 @@ TEST_P(BrokenDependencyTest, TheLoadFailsWithTheLoadersTextAndTheMagazineRunsSil
   StartWith({"--utf8"}, env);
   ASSERT_TRUE(AtMainMenu(0)) << term().ScreenText();
   std::string start = StartupOutput();
-  // A blank the terminal already shows is passed with a one-column move.
-  for (std::size_t at = start.find("\x1b[C"); at != std::string::npos; at = start.find("\x1b[C", at + 1))
-    start.replace(at, 3, " ");
   std::size_t message = start.find("Error loading DLL");
   ASSERT_NE(message, std::string::npos) << start;
   // On the next lines, the loader's own text naming the library it could not
