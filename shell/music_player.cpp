@@ -50,7 +50,7 @@ const Track kTracks[] = {
     {"chip party               -  87kb  - 4:18", "music2"},
     {"sparta external remix    -  54kb  - 1:50", "music3"},
     {"aryx                     -  21kb  - 2:20", "music4"},
-    {"mechanism eight          - 746kb  - 6:25", "music5"},
+    {"mechanism eight          - 745kb  - 6:25", "music5"},
 };
 constexpr int kTrackCount = sizeof kTracks / sizeof kTracks[0];
 

@@ -84,7 +84,7 @@ std::size_t Count(const std::string& haystack, const std::string& needle) {
 const char* const kTrackLines[] = {
     "blinded monarch          -  36kb  - 3:12", "chip party               -  87kb  - 4:18",
     "sparta external remix    -  54kb  - 1:50", "aryx                     -  21kb  - 2:20",
-    "mechanism eight          - 746kb  - 6:25", "[ c l o s e ]",
+    "mechanism eight          - 745kb  - 6:25", "[ c l o s e ]",
 };
 
 class MusicTest : public MagazineTest {

@@ -82,6 +82,38 @@ constexpr double kMaxFlatSeconds = 60.0;
   return ::testing::AssertionSuccess();
 }
 
+// The player loops a song forever; a tempo changed near the end would carry
+// into every later pass unless the first row sets speed and tempo again to
+// the values the song starts with.
+::testing::AssertionResult FirstRowSetsSpeedAndTempo(openmpt_module* module) {
+  const std::string type = Metadata(module, "type");
+  const int pattern = openmpt_module_get_order_pattern(module, 0);
+  const int speed = openmpt_module_get_current_speed(module);
+  const int tempo = openmpt_module_get_current_tempo(module);
+  bool speedSet = false, tempoSet = false;
+  for (int ch = 0; ch < openmpt_module_get_num_channels(module); ++ch) {
+    const char* text = openmpt_module_format_pattern_row_channel_command(module, pattern, 0, ch,
+                                                                         OPENMPT_MODULE_COMMAND_EFFECT);
+    const char letter = text && *text ? *text : '.';
+    openmpt_free_string(text);
+    const int param = openmpt_module_get_pattern_row_channel_command(module, pattern, 0, ch,
+                                                                     OPENMPT_MODULE_COMMAND_PARAMETER);
+    if (type == "xm" && letter == 'F') {
+      if (param < 0x20) speedSet = speedSet || param == speed;
+      else tempoSet = tempoSet || param == tempo;
+    } else if (type != "xm" && letter == 'A') {
+      speedSet = speedSet || param == speed;
+    } else if (type != "xm" && letter == 'T') {
+      tempoSet = tempoSet || param == tempo;
+    }
+  }
+  if (!speedSet || !tempoSet)
+    return ::testing::AssertionFailure() << "the first row of pattern " << pattern << " sets"
+                                         << (speedSet ? "" : " no speed " + std::to_string(speed))
+                                         << (tempoSet ? "" : " no tempo " + std::to_string(tempo));
+  return ::testing::AssertionSuccess();
+}
+
 std::string DescribeSections(const Rendering& rendering) {
   std::ostringstream text;
   text.precision(3);
@@ -131,6 +163,12 @@ TEST_P(CommittedModule, OrderListUsesAtLeastThreeDifferentPatterns) {
   int orders = openmpt_module_get_num_orders(loaded.module.get());
   for (int i = 0; i < orders; ++i) patterns.insert(openmpt_module_get_order_pattern(loaded.module.get(), i));
   EXPECT_GE(patterns.size(), 3u);
+}
+
+TEST_P(CommittedModule, FirstRowSetsSpeedAndTempo) {
+  Loaded loaded = LoadCommitted(GetParam());
+  ASSERT_NE(loaded.module, nullptr);
+  EXPECT_TRUE(FirstRowSetsSpeedAndTempo(loaded.module.get()));
 }
 
 TEST_P(CommittedModule, RendersAudibleWithoutClipping) {
@@ -246,6 +284,51 @@ TEST_P(ArrangementRules, CatchWhatTheFixtureBreaks) {
   EXPECT_TRUE(MixIsCentred(rendering));
   EXPECT_EQ(bool(SectionLevelsMove(rendering)), GetParam().levelsMove) << DescribeSections(rendering);
 }
+
+// The fixture song sets speed and tempo in its header only, then on its
+// first row too, then on a row other than the first.
+struct FirstRowFixture {
+  const char* what;
+  const char* lines;  // added to the first pattern
+  bool sets;
+};
+
+const FirstRowFixture kFirstRows[] = {
+    {"header only", "", false},
+    {"speed and tempo on the first row", "  1 start\n  2 starttempo\n", true},
+    {"speed alone on the first row", "  1 start\n", false},
+    {"both one row late", "  1 late\n  2 latetempo\n", false},
+};
+
+void PrintTo(const FirstRowFixture& fixture, std::ostream* out) { *out << fixture.what; }
+
+class FirstRowRule : public ::testing::TestWithParam<FirstRowFixture> {};
+
+TEST_P(FirstRowRule, CatchesAFirstRowWithoutSpeedAndTempo) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  std::ofstream(dir.Path() / "fixture.song")
+      << "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\nspeed 5\ntempo 140\n"
+      << "instrument tone \"tone\"\n  type chip\n  wave square\n  volume 48\nend\n"
+      << "phrase held tone\n  C-5 .*63\nend\n"
+      << "phrase start\n  .,spd05\nend\nphrase starttempo\n  .,bpm8C\nend\n"
+      << "phrase late\n  . .,spd05\nend\nphrase latetempo\n  . .,bpm8C\nend\n"
+      << "pattern first\n  1 held\n  2 held+7\n" << GetParam().lines << "end\n"
+      << "pattern second\n  1 held+5\n  2 held+12\nend\norder first second\n";
+  ASSERT_EQ(Compose(dir.Path() / "fixture.song", dir.Path(), dir.Path() / "errors"), 0)
+      << std::string(ReadFile(dir.Path() / "errors").data(), ReadFile(dir.Path() / "errors").size());
+  Loaded loaded = Load(ReadFile(dir.Path() / "fixture.s3m"));
+  ASSERT_NE(loaded.module, nullptr);
+  EXPECT_EQ(bool(FirstRowSetsSpeedAndTempo(loaded.module.get())), GetParam().sets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FirstRowRule, ::testing::ValuesIn(kFirstRows),
+                         [](const ::testing::TestParamInfo<FirstRowFixture>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ArrangementRules, ::testing::ValuesIn(kArrangements),
                          [](const ::testing::TestParamInfo<ArrangementFixture>& info) {
