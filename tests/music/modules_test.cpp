@@ -114,6 +114,44 @@ constexpr double kMaxFlatSeconds = 60.0;
   return ::testing::AssertionSuccess();
 }
 
+// A note held with no note-off goes on sounding through patterns that have
+// nothing for its channel: a lead that hangs under the next section, or on
+// a loop under the intro. Played through once, a channel with no note in a
+// whole pattern must be silent by the pattern's last row.
+constexpr float kHungVu = 0.02f;
+
+::testing::AssertionResult NoChannelSoundsThroughAnEmptyPattern(openmpt_module* module) {
+  openmpt_module_set_repeat_count(module, 0);
+  openmpt_module_set_position_seconds(module, 0.0);
+  const int channels = openmpt_module_get_num_channels(module);
+  std::vector<float> left(480), right(480);
+  std::ostringstream hung;
+  int lastOrder = -1;
+  std::set<int> reported;  // order * channels + channel
+  while (openmpt_module_read_float_stereo(module, 48000, left.size(), left.data(), right.data()) > 0) {
+    const int order = openmpt_module_get_current_order(module);
+    const int pattern = openmpt_module_get_current_pattern(module);
+    const int row = openmpt_module_get_current_row(module);
+    if (order < lastOrder) break;  // looped
+    lastOrder = order;
+    if (row != openmpt_module_get_pattern_num_rows(module, pattern) - 1) continue;
+    for (int ch = 0; ch < channels; ++ch) {
+      if (openmpt_module_get_current_channel_vu_mono(module, ch) < kHungVu) continue;
+      bool noted = false;
+      for (int r = 0; r < openmpt_module_get_pattern_num_rows(module, pattern) && !noted; ++r) {
+        int note = openmpt_module_get_pattern_row_channel_command(module, pattern, r, ch,
+                                                                  OPENMPT_MODULE_COMMAND_NOTE);
+        noted = note >= 1 && note <= 120;
+      }
+      if (!noted && reported.insert(order * channels + ch).second)
+        hung << "\n  channel " << ch + 1 << " still sounds at the end of order " << order << " (pattern "
+             << pattern << "), which has no note for it";
+    }
+  }
+  if (!reported.empty()) return ::testing::AssertionFailure() << "hung notes:" << hung.str();
+  return ::testing::AssertionSuccess();
+}
+
 std::string DescribeSections(const Rendering& rendering) {
   std::ostringstream text;
   text.precision(3);
@@ -169,6 +207,12 @@ TEST_P(CommittedModule, FirstRowSetsSpeedAndTempo) {
   Loaded loaded = LoadCommitted(GetParam());
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_TRUE(FirstRowSetsSpeedAndTempo(loaded.module.get()));
+}
+
+TEST_P(CommittedModule, NoNoteHangsThroughAPatternWithoutNotes) {
+  Loaded loaded = LoadCommitted(GetParam());
+  ASSERT_NE(loaded.module, nullptr);
+  EXPECT_TRUE(NoChannelSoundsThroughAnEmptyPattern(loaded.module.get()));
 }
 
 TEST_P(CommittedModule, RendersAudibleWithoutClipping) {
@@ -284,6 +328,47 @@ TEST_P(ArrangementRules, CatchWhatTheFixtureBreaks) {
   EXPECT_TRUE(MixIsCentred(rendering));
   EXPECT_EQ(bool(SectionLevelsMove(rendering)), GetParam().levelsMove) << DescribeSections(rendering);
 }
+
+// A held note carried into a pattern with nothing on its channel, then the
+// same note released with a note-off before the pattern ends.
+struct HungFixture {
+  const char* what;
+  const char* first;  // phrase on channel 1 of the first pattern
+  bool clean;
+};
+
+const HungFixture kHung[] = {
+    {"a held note without note-off", "C-5 .*63", false},
+    {"a held note released", "C-5 .*62 ==", true},
+};
+
+void PrintTo(const HungFixture& fixture, std::ostream* out) { *out << fixture.what; }
+
+class HungNoteRule : public ::testing::TestWithParam<HungFixture> {};
+
+TEST_P(HungNoteRule, CatchesANoteCarriedIntoAnEmptyPattern) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  std::ofstream(dir.Path() / "fixture.song")
+      << "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\n"
+      << "instrument tone \"tone\"\n  type chip\n  wave square\n  volume 48\nend\n"
+      << "phrase first tone\n  " << GetParam().first << "\nend\nphrase held tone\n  C-5 .*62 ==\nend\n"
+      << "pattern first\n  1 first\n  2 held+7\nend\n"
+      << "pattern second\n  2 held+12\nend\norder first second\n";
+  ASSERT_EQ(Compose(dir.Path() / "fixture.song", dir.Path(), dir.Path() / "errors"), 0)
+      << std::string(ReadFile(dir.Path() / "errors").data(), ReadFile(dir.Path() / "errors").size());
+  Loaded loaded = Load(ReadFile(dir.Path() / "fixture.s3m"));
+  ASSERT_NE(loaded.module, nullptr);
+  EXPECT_EQ(bool(NoChannelSoundsThroughAnEmptyPattern(loaded.module.get())), GetParam().clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, HungNoteRule, ::testing::ValuesIn(kHung),
+                         [](const ::testing::TestParamInfo<HungFixture>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // The fixture song sets speed and tempo in its header only, then on its
 // first row too, then on a row other than the first.

@@ -25,7 +25,10 @@ S3mEffect MapEffect(const Effect& e) {
     case EffectKind::PortaUp: return {Letter('F'), std::min(e.param, 0xDF)};
     case EffectKind::PortaDown: return {Letter('E'), std::min(e.param, 0xDF)};
     case EffectKind::TonePorta: return {Letter('G'), e.param};
-    case EffectKind::Vibrato: return {Letter('H'), e.param};
+    // S3M vibrato swings the period, which on high notes is a siren: the
+    // fine vibrato U, a quarter of the depth, keeps a lead's vibrato near
+    // the width the other formats give it.
+    case EffectKind::Vibrato: return {Letter('U'), e.param};
     case EffectKind::TonePortaVolumeSlide: return {Letter('L'), e.param};
     case EffectKind::VibratoVolumeSlide: return {Letter('K'), e.param};
     case EffectKind::Tremolo: return {Letter('R'), e.param};

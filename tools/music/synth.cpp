@@ -360,7 +360,9 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
   double attack = r.Number("attack", 0.002);
   double decay = r.Number("decay", 0);
   double sustain = r.Number("sustain", 0);
-  double release = r.Number("release", 0.005);
+  // A one-shot fades out over its last quarter unless told otherwise, so a
+  // sound cut at its end does not click or sound gated.
+  double release = r.Number("release", 0.25 * double(length) / rate);
   double pwmRate = r.Number("pwm", 0);
   double pwmDepth = r.Number("pwmdepth", 0.2);
   double tremoloRate = r.Number("wobble", 0);
@@ -430,13 +432,21 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
     if (highpass > 0) x = high.High(x);
     double envelope = attack > 0 && t < attack ? t / attack : 1.0;
     if (decay > 0 && t >= attack) envelope = sustain + (1.0 - sustain) * std::exp(-(t - attack) / decay);
-    double remaining = double(length - n) / rate;
-    if (loopStartSeconds < 0 && release > 0 && remaining < release) envelope *= remaining / release;
     if (tremoloRate > 0) envelope *= 1.0 - tremoloDepth * 0.5 * (1.0 - std::cos(2.0 * kPi * tremoloRate * t));
     frames[n] = x * envelope;
   }
   Shape(frames, r);
   BlockDc(frames, rate);
+  // The fade comes after the DC blocker, whose output would otherwise leave
+  // the last frame off zero: a step, heard as a click, when the note ends.
+  if (loopStartSeconds < 0 && release > 0) {
+    size_t fade = std::min(length, static_cast<size_t>(std::lround(release * rate)));
+    for (size_t i = 0; i < fade; ++i) {
+      double left = double(fade - i) / double(fade + 1);  // 1 at the fade's start .. near 0 at the end
+      double gain = std::sin(0.5 * kPi * left);
+      frames[length - fade + i] *= gain * gain;
+    }
+  }
 
   Sample sample;
   if (loopStartSeconds >= 0) {
