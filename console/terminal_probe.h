@@ -26,4 +26,8 @@ bool TerminalDecodesUtf8(TOutput& out, TInput& keyboard, int timeout_ms);
 // After a probe that got no cursor report in time: the first one that still
 // comes counts, and when it shows UTF-8 the device turns translation on and
 // repaints. A mode report that comes late turns synchronized output on.
-void ListenForLateAnswers(TOutput* out, bool cursor_report_missing);
+void ListenForLateAnswers(TOutput* out, bool cursor_report_missing, bool answer_outstanding);
+
+// Before the terminal gets its settings back: reads the answer to a question
+// still outstanding, for at most `timeout_ms`, so that it is not echoed.
+void AwaitLateAnswers(TInput& keyboard, int timeout_ms);

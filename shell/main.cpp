@@ -55,10 +55,10 @@ void ChooseEncoding(TerminalEncoding encoding, const DoorSession& door) {
     utf8 = answer.utf8;
     ConOut->SetSyncSupported(answer.sync);
     // A slow link may answer after the wait: its answer still counts.
-    ListenForLateAnswers(ConOut, !answer.answered);
+    ListenForLateAnswers(ConOut, !answer.answered, !answer.answered);
   } else if (terminal) {
     ConOut->SendNow("\x1b[?2026$p");
-    ListenForLateAnswers(ConOut, false);
+    ListenForLateAnswers(ConOut, false, true);
   }
   ConOut->SetUtf8(utf8);
 }

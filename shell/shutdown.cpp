@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/terminal_mode.h"
+#include "console/terminal_probe.h"
 #include "shell/banners.h"
 #include "shell/exit_steps.h"
 #include "shell/program_state.h"
@@ -19,6 +20,9 @@
 #include "util/platform.h"
 
 namespace {
+
+// How long the way out waits for a terminal's answer still on its way.
+constexpr int kLateAnswerMs = 150;
 
 int g_saved_stderr = -1;
 volatile sig_atomic_t g_shutting_down = 0;
@@ -72,6 +76,7 @@ void BeginExit() {
 }
 
 void DestroyDevices() {
+  if (ConIn != nullptr) AwaitLateAnswers(*ConIn, kLateAnswerMs);
   delete ConOut;  // flushes and gives the terminal its settings back
   ConOut = nullptr;
   delete ConIn;

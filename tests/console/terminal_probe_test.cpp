@@ -55,7 +55,7 @@ TEST_F(TerminalProbe, TheModeReportSaysWhetherRedrawsCanBeShownAtOnce) {
 TEST_F(TerminalProbe, ALateAnswerStillCounts) {
   ProbeAnswer answer = ProbeTerminal(*ConOut, *ConIn, 50);
   EXPECT_FALSE(answer.answered);
-  ListenForLateAnswers(ConOut, true);
+  ListenForLateAnswers(ConOut, true, true);
   ConOut->PutTextAt(1, 1, 7, "\xDB");
   Drain();
   Type("\x1b[1;2R\x1b[?2026;2$yk");
@@ -77,7 +77,7 @@ TEST_F(TerminalProbe, ALateAnswerStillCounts) {
 
 TEST_F(TerminalProbe, ALateLatin1AnswerKeepsTheBytesRaw) {
   ProbeTerminal(*ConOut, *ConIn, 50);
-  ListenForLateAnswers(ConOut, true);
+  ListenForLateAnswers(ConOut, true, true);
   Type("\x1b[1;3R");
   EXPECT_FALSE(KeyReady());
   EXPECT_FALSE(ConOut->Utf8());
