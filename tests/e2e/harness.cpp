@@ -26,12 +26,6 @@
 namespace e2e {
 namespace {
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
 // PC colour number of each ANSI colour index.
 const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -56,6 +50,37 @@ int OnMoveRect(VTermRect, VTermRect, void*) { return 0; }
 }  // namespace
 
 std::string VeskExecutable() { return VESK_EXECUTABLE; }
+
+long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+bool PumpUntilTrue(const std::function<bool()>& condition, const std::function<void()>& pump, int timeout_ms) {
+  const long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    if (condition()) return true;
+    if (NowMs() >= deadline) return false;
+    pump();
+  }
+}
+
+bool PumpUntilQuiet(const std::string& received, const std::function<void()>& pump, int quiet_ms, int timeout_ms) {
+  const long deadline = NowMs() + timeout_ms;
+  std::size_t seen = received.size();
+  long quiet_since = NowMs();
+  while (NowMs() < deadline) {
+    pump();
+    if (received.size() != seen) {
+      seen = received.size();
+      quiet_since = NowMs();
+    } else if (NowMs() - quiet_since >= quiet_ms) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string MakeTempDir(const std::string& tag) {
   const char* base = std::getenv("TMPDIR");
@@ -257,28 +282,11 @@ void Terminal::Pump(int ms) {
 }
 
 bool Terminal::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
-  long deadline = NowMs() + timeout_ms;
-  for (;;) {
-    if (condition()) return true;
-    if (NowMs() >= deadline) return false;
-    Pump(10);
-  }
+  return PumpUntilTrue(condition, [this] { Pump(10); }, timeout_ms);
 }
 
 bool Terminal::WaitQuiet(int quiet_ms, int timeout_ms) {
-  long deadline = NowMs() + timeout_ms;
-  std::size_t seen = output_.size();
-  long quiet_since = NowMs();
-  while (NowMs() < deadline) {
-    Pump(20);
-    if (output_.size() != seen) {
-      seen = output_.size();
-      quiet_since = NowMs();
-    } else if (NowMs() - quiet_since >= quiet_ms) {
-      return true;
-    }
-  }
-  return false;
+  return PumpUntilQuiet(output_, [this] { Pump(20); }, quiet_ms, timeout_ms);
 }
 
 bool Terminal::WaitForText(const std::string& text, int timeout_ms) {

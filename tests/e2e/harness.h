@@ -60,6 +60,15 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::string& path);
 
+// Milliseconds on the monotonic clock.
+long NowMs();
+// Calls `pump` (which reads what came, for a short while) until `condition`
+// holds or `timeout_ms` passes; answers whether it held.
+bool PumpUntilTrue(const std::function<bool()>& condition, const std::function<void()>& pump, int timeout_ms);
+// Calls `pump` until `received` has not grown for `quiet_ms`, or `timeout_ms`
+// passes; answers whether it went quiet.
+bool PumpUntilQuiet(const std::string& received, const std::function<void()>& pump, int quiet_ms, int timeout_ms);
+
 class Terminal {
  public:
   explicit Terminal(const Options& options);

@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -33,11 +32,7 @@ const telnet_telopt_t kClientOptions[] = {
     {-1, 0, 0},
 };
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
+using e2e::NowMs;
 
 }  // namespace
 
@@ -251,12 +246,7 @@ void TelnetCaller::Pump(int ms) {
 }
 
 bool TelnetCaller::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
-  const long end = NowMs() + timeout_ms;
-  while (!condition()) {
-    if (NowMs() >= end) return false;
-    ReadSocket(20);
-  }
-  return true;
+  return e2e::PumpUntilTrue(condition, [this] { ReadSocket(20); }, timeout_ms);
 }
 
 bool TelnetCaller::WaitForText(const std::string& text, int timeout_ms) {
@@ -264,19 +254,7 @@ bool TelnetCaller::WaitForText(const std::string& text, int timeout_ms) {
 }
 
 bool TelnetCaller::WaitQuiet(int quiet_ms, int timeout_ms) {
-  const long end = NowMs() + timeout_ms;
-  std::size_t seen = received_.size();
-  long last_change = NowMs();
-  while (NowMs() < end) {
-    ReadSocket(20);
-    if (received_.size() != seen) {
-      seen = received_.size();
-      last_change = NowMs();
-    } else if (NowMs() - last_change >= quiet_ms) {
-      return true;
-    }
-  }
-  return false;
+  return e2e::PumpUntilQuiet(received_, [this] { ReadSocket(20); }, quiet_ms, timeout_ms);
 }
 
 std::uint32_t TelnetCaller::Glyph(int col, int row) const {

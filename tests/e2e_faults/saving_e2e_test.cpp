@@ -2,7 +2,6 @@
 // that tries to leave the program's folder, or to take the place of a file
 // already there, writes nothing anywhere; ten readers started together from one
 // folder each get their own article, complete, under their own name.
-#include <time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -16,11 +15,7 @@ using namespace faults;
 
 namespace {
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
+using e2e::NowMs;
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
