@@ -3,7 +3,6 @@
 // pause instead of sleeping. The screen is checked in the device's mirror.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,16 +10,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/console/console_pipes.h"
 
 class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(pipe(out_pipe_), 0);
-    ASSERT_EQ(pipe(key_pipe_), 0);
-    fcntl(out_pipe_[0], F_SETFL, O_NONBLOCK);
-    fcntl(out_pipe_[1], F_SETPIPE_SZ, 1 << 20);
-    SetInputDescriptor(key_pipe_[0]);
-    InitConsole(out_pipe_[1]);
+    ASSERT_NO_FATAL_FAILURE(OpenConsolePipes(out_pipe_, key_pipe_));
     ConOut = new TOutput(true, out_pipe_[1]);
     ConIn = new TInput();
     Pauses().clear();
@@ -31,13 +26,7 @@ class ScreenFixture : public ::testing::Test {
 
   void TearDown() override {
     SleepHook = saved_sleep_;
-    delete ConOut;
-    delete ConIn;
-    ConOut = nullptr;
-    ConIn = nullptr;
-    SetInputDescriptor(0);
-    for (int fd : {out_pipe_[0], out_pipe_[1], key_pipe_[0], key_pipe_[1]})
-      if (fd >= 0) close(fd);
+    CloseConsolePipes(out_pipe_, key_pipe_);
   }
 
   static std::vector<unsigned>& Pauses() {
@@ -46,13 +35,7 @@ class ScreenFixture : public ::testing::Test {
   }
 
   // Everything sent to the terminal since the last call.
-  std::string TerminalBytes() {
-    std::string bytes;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(out_pipe_[0], chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
-    return bytes;
-  }
+  std::string TerminalBytes() { return ReadWaiting(out_pipe_[0]); }
 
   void PressKeys(const std::string& bytes) {
     ASSERT_EQ(write(key_pipe_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

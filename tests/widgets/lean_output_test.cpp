@@ -2,7 +2,6 @@
 // pause, for fewer writes and bytes; cells the terminal already shows are never
 // sent again; a restore sends only the cells that differ and leaves the
 // terminal equal to the mirror.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "ansi/ansi_display.h"
 #include "console/console.h"
+#include "tests/console/console_pipes.h"
 #include "vterm_screen.h"
 
 namespace {
@@ -20,23 +20,13 @@ namespace {
 class LeanOutputTest : public ::testing::Test {
  public:
   void SetUp() override {
-    ASSERT_EQ(pipe(out_), 0);
-    ASSERT_EQ(pipe(in_), 0);
-    fcntl(out_[0], F_SETFL, O_NONBLOCK);
-    fcntl(out_[1], F_SETPIPE_SZ, 1 << 20);
-    SetInputDescriptor(in_[0]);
-    InitConsole(out_[1]);
+    ASSERT_NO_FATAL_FAILURE(OpenConsolePipes(out_, in_));
     dir_ = testing::TempDir();
     fixture_ = this;
   }
   void TearDown() override {
-    delete ConOut;
-    delete ConIn;
-    ConOut = nullptr;
-    ConIn = nullptr;
-    SetInputDescriptor(0);
     SleepHook = saved_sleep_;
-    for (int fd : {out_[0], out_[1], in_[0], in_[1]}) close(fd);
+    CloseConsolePipes(out_, in_);
     fixture_ = nullptr;
   }
   void Open(bool lean) {
@@ -51,10 +41,7 @@ class LeanOutputTest : public ::testing::Test {
   }
   // Everything written so far, into the emulator; answers the bytes.
   std::string Pump() {
-    std::string bytes;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(out_[0], chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    const std::string bytes = ReadWaiting(out_[0]);
     terminal_->Feed(bytes);
     sent_ += bytes.size();
     return bytes;

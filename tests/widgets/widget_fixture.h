@@ -4,7 +4,6 @@
 // through a hook that counts them without sleeping.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/console/console_pipes.h"
 
 // Named key sequences as an xterm sends them.
 namespace Keys {
@@ -43,12 +43,7 @@ inline const std::string Escape = "\x1b";
 class WidgetFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(pipe(out_pipe_), 0);
-    ASSERT_EQ(pipe(in_pipe_), 0);
-    fcntl(out_pipe_[0], F_SETFL, O_NONBLOCK);
-    fcntl(out_pipe_[1], F_SETPIPE_SZ, 1 << 20);
-    SetInputDescriptor(in_pipe_[0]);
-    InitConsole(out_pipe_[1]);
+    ASSERT_NO_FATAL_FAILURE(OpenConsolePipes(out_pipe_, in_pipe_));
     ConOut = new TOutput(true, out_pipe_[1]);
     ConIn = new TInput();
     Drain();
@@ -68,22 +63,13 @@ class WidgetFixture : public ::testing::Test {
     SetWaitHook(nullptr);
     stages_.clear();
     before_stage_ = nullptr;
-    delete ConOut;
-    delete ConIn;
-    ConOut = nullptr;
-    ConIn = nullptr;
-    SetInputDescriptor(0);
-    for (int fd : {out_pipe_[0], out_pipe_[1], in_pipe_[0], in_pipe_[1]})
-      if (fd >= 0) close(fd);
+    CloseConsolePipes(out_pipe_, in_pipe_);
     fixture_ = nullptr;
   }
 
   // Everything written to the terminal since the last call.
   std::string Drain() {
-    std::string bytes;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(out_pipe_[0], chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+    std::string bytes = ReadWaiting(out_pipe_[0]);
     output_ += bytes;
     return bytes;
   }
