@@ -50,6 +50,7 @@ class WidgetFixture : public ::testing::Test {
     sleeps_.clear();
     on_sleep_ = nullptr;
     fixture_ = this;
+    saved_sleep_ = SleepHook;
     SleepHook = [](unsigned ms) {
       fixture_->sleeps_.push_back(ms);
       // A lone Escape becomes a key only once its 10 ms are over: while one
@@ -63,6 +64,7 @@ class WidgetFixture : public ::testing::Test {
     SetWaitHook(nullptr);
     stages_.clear();
     before_stage_ = nullptr;
+    SleepHook = saved_sleep_;
     CloseConsolePipes(out_pipe_, in_pipe_);
     fixture_ = nullptr;
   }
@@ -158,4 +160,5 @@ class WidgetFixture : public ::testing::Test {
   int stages_typed_ = 0;
   std::function<void()> before_stage_;  // called just before each stage after the first
   static inline WidgetFixture* fixture_ = nullptr;
+  void (*saved_sleep_)(unsigned) = nullptr;  // the sleep hook before the test
 };
