@@ -35,17 +35,21 @@ class TelnetModeTest : public ::testing::Test {
     mkdir(tmp_.c_str(), 0700);
   }
   void TearDown() override { e2e::RemoveTree(root_); }
+  // vesk --telnet with the connection on its standard input and output.
+  CallerOptions TelnetCall() const {
+    CallerOptions options;
+    options.program_dir = program_;
+    options.args = {"--telnet"};
+    options.env = {{"TMPDIR", tmp_}};
+    options.on_stdio = true;
+    return options;
+  }
 
   std::string root_, program_, tmp_;
 };
 
 TEST_F(TelnetModeTest, NegotiatesCharacterModeAndTakesTheCallersEncoding) {
-  CallerOptions options;
-  options.program_dir = program_;
-  options.args = {"--telnet"};
-  options.env = {{"TMPDIR", tmp_}};
-  options.on_stdio = true;
-  TelnetCaller caller(options);
+  TelnetCaller caller(TelnetCall());
   ASSERT_TRUE(caller.WaitForText("e x i t", 20000)) << caller.ScreenText();
   EXPECT_TRUE(caller.Asked(TELNET_WILL, TELNET_TELOPT_ECHO));
   EXPECT_TRUE(caller.Asked(TELNET_WILL, TELNET_TELOPT_SGA));
@@ -62,11 +66,7 @@ TEST_F(TelnetModeTest, NegotiatesCharacterModeAndTakesTheCallersEncoding) {
 }
 
 TEST_F(TelnetModeTest, ACallerFarAwayStillGetsUtf8WhenTheAnswerComesLate) {
-  CallerOptions options;
-  options.program_dir = program_;
-  options.args = {"--telnet"};
-  options.env = {{"TMPDIR", tmp_}};
-  options.on_stdio = true;
+  CallerOptions options = TelnetCall();
   options.answer_delay_ms = 2500;  // well past the probe's wait
   TelnetCaller caller(options);
   ASSERT_TRUE(caller.WaitForText("e x i t", 20000)) << caller.ScreenText();
