@@ -24,6 +24,12 @@ def listing(name, *lines):
 
 
 class ReadingAsTheViewerDoes(unittest.TestCase):
+    def assert_each(self, function, cases):
+        """Each (input, expected) row: `function` of the input gives the expected result."""
+        for given, expected in cases:
+            with self.subTest(given=given):
+                self.assertEqual(function(given), expected)
+
     def test_shown_lines(self):
         cases = [
             (b"|07int a;|15\n", ["int a;"]),
@@ -36,9 +42,7 @@ class ReadingAsTheViewerDoes(unittest.TestCase):
             (b"kept\x1a\nlost\n", ["kept"]),               # nothing after the end-of-file byte
             (b"no line feed", ["no line feed"]),
         ]
-        for data, expected in cases:
-            with self.subTest(data=data):
-                self.assertEqual(check_listings.shown_lines(data), expected)
+        self.assert_each(check_listings.shown_lines, cases)
 
     def test_saved_lines(self):
         cases = [
@@ -47,9 +51,7 @@ class ReadingAsTheViewerDoes(unittest.TestCase):
             (b"end |\n", ["end |"]),                       # a "|" among the last two bytes is copied
             (b"|-0x\n", ["|-0x"]),
         ]
-        for data, expected in cases:
-            with self.subTest(data=data):
-                self.assertEqual(check_listings.saved_lines(data), expected)
+        self.assert_each(check_listings.saved_lines, cases)
 
     def test_loose_colour_codes(self):
         cases = [
@@ -59,9 +61,7 @@ class ReadingAsTheViewerDoes(unittest.TestCase):
             (b"|07ok|23", []),
             (b"a || b, x | y, z |= 1", []),
         ]
-        for line, expected in cases:
-            with self.subTest(line=line):
-                self.assertEqual(check_listings.loose_colour_codes(line), expected)
+        self.assert_each(check_listings.loose_colour_codes, cases)
 
 
 class FindingListings(unittest.TestCase):
@@ -162,20 +162,14 @@ class CatchingBrokenCode(unittest.TestCase):
             self.skipTest(skip)
         return faults
 
-    def test_lines_harness_catches_a_line_that_stops_short(self):
-        faults = self.check_mutant("lines", b"if (x0 == x1 && y0 == y1)", b"if (x0 == x1 || y0 == y1)")
-        self.assertTrue(any("misses an end point" in fault for fault in faults), faults)
-
-    def test_lines_harness_catches_a_line_that_never_ends(self):
-        faults = self.check_mutant("lines", b"err += dy;", b"err += dy + 1;")
-        self.assertTrue(any("did not finish" in fault for fault in faults), faults)
-
-    def test_lines_harness_catches_a_wrong_mirror_point(self):
-        faults = self.check_mutant("lines", b"plot(xc - y, yc - x, c);", b"plot(xc - y, yc + x, c);")
-        self.assertTrue(any("not symmetric" in fault for fault in faults), faults)
-
     # (what, article, text to replace, its replacement, tool it needs, what a fault must say; "" for any fault)
     MUTANTS = [
+        ("lines harness and a line that stops short", "lines", b"if (x0 == x1 && y0 == y1)",
+         b"if (x0 == x1 || y0 == y1)", "gcc", "misses an end point"),
+        ("lines harness and a line that never ends", "lines", b"err += dy;", b"err += dy + 1;", "gcc",
+         "did not finish"),
+        ("lines harness and a wrong mirror point", "lines", b"plot(xc - y, yc - x, c);", b"plot(xc - y, yc + x, c);",
+         "gcc", "not symmetric"),
         ("lines demo with rings of one colour", "lines", b"circle(57, 23, 4 + 5 * i, 3 + i);",
          b"circle(57, 23, 4 + 5 * i, 6);", "gcc", "rings come out in 1 colour"),
         ("lines demo without gentle rays", "lines", b"line(19, 23, 2, y, c);", b"line(19, 23, 2, 23, c);", "gcc",
@@ -225,6 +219,10 @@ class CatchingBrokenCode(unittest.TestCase):
          b"WorkingDirectory=/home/mystic", "node", "lacks the line WorkingDirectory=/mystic"),
         ("bridge on another port than nginx passes to", "webapps", b"websockify 127.0.0.1:8023",
          b"websockify 127.0.0.1:8024", "node", "the bridge listens on 8024"),
+        ("patch script writing the wrong byte", "ddhex", b"printf '\\x75' | dd of=\"$prog\"",
+         b"printf '\\x76' | dd of=\"$prog\"", "gcc", ""),
+        ("transcript that differs from the program", "asmtut", b"  liftoff!\n", b"  blastoff!\n", "as",
+         "the article shows"),
     ]
 
     def test_faults_put_into_the_listings_are_caught(self):
@@ -235,14 +233,6 @@ class CatchingBrokenCode(unittest.TestCase):
                 faults = self.check_mutant(name, old, new)
                 self.assertNotEqual(faults, [])
                 self.assertTrue(any(message in fault for fault in faults), faults)
-
-    def test_patch_script_writing_the_wrong_byte_is_caught(self):
-        faults = self.check_mutant("ddhex", b"printf '\\x75' | dd of=\"$prog\"", b"printf '\\x76' | dd of=\"$prog\"")
-        self.assertNotEqual(faults, [])
-
-    def test_transcript_that_differs_from_the_program_is_caught(self):
-        faults = self.check_mutant("asmtut", b"  liftoff!\n", b"  blastoff!\n")
-        self.assertTrue(any("the article shows" in fault for fault in faults), faults)
 
 
 if __name__ == "__main__":
