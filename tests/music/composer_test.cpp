@@ -10,6 +10,7 @@
 
 #include "compose_run.h"
 #include "module_table.h"
+#include "test_names.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ TEST_P(ComposedModule, CommittedBytesAreWhatTheComposerMakes) {
   EXPECT_TRUE(made == committed) << expected.file << " differs from a fresh build";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, ComposedModule, ::testing::ValuesIn(kModules),
-                         [](const ::testing::TestParamInfo<ExpectedModule>& info) {
-                           std::string name = info.param.file;
-                           for (char& c : name)
-                             if (c == '.') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tracks, ComposedModule, ::testing::ValuesIn(kModules), TrackName);
 
 struct BrokenSong {
   const char* what;
@@ -85,11 +80,6 @@ TEST_P(BrokenDescription, FailsWithAMessageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Composer, BrokenDescription, ::testing::ValuesIn(kBroken),
-                         [](const ::testing::TestParamInfo<BrokenSong>& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         FixtureName<BrokenSong>);
 
 }  // namespace

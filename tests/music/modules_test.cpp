@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "compose_run.h"
 #include "module_render.h"
 #include "module_table.h"
+#include "test_names.h"
 
 namespace {
 
@@ -170,55 +170,52 @@ std::string DescribeSections(const Rendering& rendering) {
   return ::testing::AssertionSuccess();
 }
 
-class CommittedModule : public ::testing::TestWithParam<ExpectedModule> {};
+// Each test starts with the committed module loaded; a missing or broken
+// file stops the test before its checks.
+class CommittedModule : public ::testing::TestWithParam<ExpectedModule> {
+ protected:
+  void SetUp() override {
+    loaded_ = LoadCommitted(GetParam());
+    ASSERT_FALSE(loaded_.bytes.empty()) << "missing " << GetParam().file;
+    ASSERT_NE(loaded_.module, nullptr);
+  }
+  openmpt_module* Module() const { return loaded_.module.get(); }
+
+  Loaded loaded_;
+};
 
 TEST_P(CommittedModule, LoadsWithoutWarnings) {
-  Loaded loaded = LoadCommitted(GetParam());
-  ASSERT_FALSE(loaded.bytes.empty()) << "missing " << GetParam().file;
-  ASSERT_NE(loaded.module, nullptr);
-  for (const std::string& message : loaded.log) ADD_FAILURE() << "libopenmpt: " << message;
-  EXPECT_EQ(Metadata(loaded.module.get(), "warnings"), "");
+  for (const std::string& message : loaded_.log) ADD_FAILURE() << "libopenmpt: " << message;
+  EXPECT_EQ(Metadata(Module(), "warnings"), "");
 }
 
 TEST_P(CommittedModule, FormatTitleSizeAndLengthMatchTheTracksMenu) {
   const ExpectedModule& expected = GetParam();
-  Loaded loaded = LoadCommitted(expected);
-  ASSERT_NE(loaded.module, nullptr);
-  EXPECT_EQ(Metadata(loaded.module.get(), "type"), expected.type);
-  EXPECT_EQ(Metadata(loaded.module.get(), "title"), expected.title);
-  EXPECT_EQ(long(loaded.bytes.size()), expected.bytes);
+  EXPECT_EQ(Metadata(Module(), "type"), expected.type);
+  EXPECT_EQ(Metadata(Module(), "title"), expected.title);
+  EXPECT_EQ(long(loaded_.bytes.size()), expected.bytes);
   // Within the first half of the menu's second, so rounding and cutting the
   // length both give the figure the menu shows.
-  double seconds = openmpt_module_get_duration_seconds(loaded.module.get());
+  double seconds = openmpt_module_get_duration_seconds(Module());
   EXPECT_GE(seconds, expected.seconds);
   EXPECT_LT(seconds, expected.seconds + 0.5);
 }
 
 TEST_P(CommittedModule, OrderListUsesAtLeastThreeDifferentPatterns) {
-  Loaded loaded = LoadCommitted(GetParam());
-  ASSERT_NE(loaded.module, nullptr);
   std::set<int> patterns;
-  int orders = openmpt_module_get_num_orders(loaded.module.get());
-  for (int i = 0; i < orders; ++i) patterns.insert(openmpt_module_get_order_pattern(loaded.module.get(), i));
+  int orders = openmpt_module_get_num_orders(Module());
+  for (int i = 0; i < orders; ++i) patterns.insert(openmpt_module_get_order_pattern(Module(), i));
   EXPECT_GE(patterns.size(), 3u);
 }
 
-TEST_P(CommittedModule, FirstRowSetsSpeedAndTempo) {
-  Loaded loaded = LoadCommitted(GetParam());
-  ASSERT_NE(loaded.module, nullptr);
-  EXPECT_TRUE(FirstRowSetsSpeedAndTempo(loaded.module.get()));
-}
+TEST_P(CommittedModule, FirstRowSetsSpeedAndTempo) { EXPECT_TRUE(FirstRowSetsSpeedAndTempo(Module())); }
 
 TEST_P(CommittedModule, NoNoteHangsThroughAPatternWithoutNotes) {
-  Loaded loaded = LoadCommitted(GetParam());
-  ASSERT_NE(loaded.module, nullptr);
-  EXPECT_TRUE(NoChannelSoundsThroughAnEmptyPattern(loaded.module.get()));
+  EXPECT_TRUE(NoChannelSoundsThroughAnEmptyPattern(Module()));
 }
 
 TEST_P(CommittedModule, RendersAudibleWithoutClipping) {
-  Loaded loaded = LoadCommitted(GetParam());
-  ASSERT_NE(loaded.module, nullptr);
-  Rendering rendering = RenderModule(loaded.module.get());
+  Rendering rendering = RenderModule(Module());
   EXPECT_NEAR(rendering.seconds, GetParam().seconds, 3.0);
   EXPECT_LT(rendering.peak, 1.0) << "the mix clips";
   EXPECT_GT(rendering.peak, 0.25) << "the mix is far too quiet";
@@ -227,10 +224,8 @@ TEST_P(CommittedModule, RendersAudibleWithoutClipping) {
 }
 
 TEST_P(CommittedModule, MixIsCentredAndSectionsMove) {
-  Loaded loaded = LoadCommitted(GetParam());
-  ASSERT_NE(loaded.module, nullptr);
-  EXPECT_TRUE(NoPatternTwiceInARow(loaded.module.get()));
-  Rendering rendering = RenderModule(loaded.module.get());
+  EXPECT_TRUE(NoPatternTwiceInARow(Module()));
+  Rendering rendering = RenderModule(Module());
   EXPECT_TRUE(MixIsCentred(rendering));
   EXPECT_TRUE(SectionLevelsMove(rendering));
 }
@@ -286,6 +281,28 @@ TEST(ModuleChecks, SamplesOffZeroFailTheCentredMix) {
   EXPECT_FALSE(MixIsCentred(rendering));
 }
 
+// The start every fixture song shares: a two-channel S3M with one tone.
+constexpr const char* kFixtureHead =
+    "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\n";
+constexpr const char* kFixtureTone = "instrument tone \"tone\"\n  type chip\n  wave square\n  volume 48\nend\n";
+
+// Composes a fixture song in a scratch folder and loads the module; on a
+// composer error the test fails with its message and the module is null.
+Loaded ComposeFixture(const std::string& song) {
+  TempDir dir;
+  if (dir.Path().empty()) {
+    ADD_FAILURE() << "no scratch folder";
+    return {};
+  }
+  std::ofstream(dir.Path() / "fixture.song") << song;
+  if (Compose(dir.Path() / "fixture.song", dir.Path(), dir.Path() / "errors") != 0) {
+    std::vector<char> errors = ReadFile(dir.Path() / "errors");
+    ADD_FAILURE() << "the composer failed: " << std::string(errors.data(), errors.size());
+    return {};
+  }
+  return Load(ReadFile(dir.Path() / "fixture.s3m"));
+}
+
 // Small songs that break, or keep, the arrangement rules: a held chord in
 // a loud pattern, the same an octave up, and a quiet one; 7.7 s each.
 struct ArrangementFixture {
@@ -295,9 +312,7 @@ struct ArrangementFixture {
   bool levelsMove;  // 3 dB of change at least once a minute
 };
 
-constexpr const char* kFixtureSong =
-    "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\n"
-    "instrument tone \"tone\"\n  type chip\n  wave square\n  volume 48\nend\n"
+constexpr const char* kArrangementSong =
     "phrase held tone\n  C-5 .*63\nend\n"
     "pattern loud\n  1 held\n  2 held+7\nend\n"
     "pattern loud2\n  1 held+12\n  2 held+19\nend\n"
@@ -316,12 +331,8 @@ void PrintTo(const ArrangementFixture& fixture, std::ostream* out) { *out << fix
 class ArrangementRules : public ::testing::TestWithParam<ArrangementFixture> {};
 
 TEST_P(ArrangementRules, CatchWhatTheFixtureBreaks) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  std::ofstream(dir.Path() / "fixture.song") << kFixtureSong << "order " << GetParam().order << "\n";
-  ASSERT_EQ(Compose(dir.Path() / "fixture.song", dir.Path(), dir.Path() / "errors"), 0)
-      << std::string(ReadFile(dir.Path() / "errors").data(), ReadFile(dir.Path() / "errors").size());
-  Loaded loaded = Load(ReadFile(dir.Path() / "fixture.s3m"));
+  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + kFixtureTone + kArrangementSong + "order " +
+                                 GetParam().order + "\n");
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_EQ(bool(NoPatternTwiceInARow(loaded.module.get())), GetParam().movesOn);
   Rendering rendering = RenderModule(loaded.module.get());
@@ -347,28 +358,16 @@ void PrintTo(const HungFixture& fixture, std::ostream* out) { *out << fixture.wh
 class HungNoteRule : public ::testing::TestWithParam<HungFixture> {};
 
 TEST_P(HungNoteRule, CatchesANoteCarriedIntoAnEmptyPattern) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  std::ofstream(dir.Path() / "fixture.song")
-      << "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\n"
-      << "instrument tone \"tone\"\n  type chip\n  wave square\n  volume 48\nend\n"
-      << "phrase first tone\n  " << GetParam().first << "\nend\nphrase held tone\n  C-5 .*62 ==\nend\n"
-      << "pattern first\n  1 first\n  2 held+7\nend\n"
-      << "pattern second\n  2 held+12\nend\norder first second\n";
-  ASSERT_EQ(Compose(dir.Path() / "fixture.song", dir.Path(), dir.Path() / "errors"), 0)
-      << std::string(ReadFile(dir.Path() / "errors").data(), ReadFile(dir.Path() / "errors").size());
-  Loaded loaded = Load(ReadFile(dir.Path() / "fixture.s3m"));
+  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + kFixtureTone + "phrase first tone\n  " +
+                                 GetParam().first + "\nend\nphrase held tone\n  C-5 .*62 ==\nend\n" +
+                                 "pattern first\n  1 first\n  2 held+7\nend\n" +
+                                 "pattern second\n  2 held+12\nend\norder first second\n");
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_EQ(bool(NoChannelSoundsThroughAnEmptyPattern(loaded.module.get())), GetParam().clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HungNoteRule, ::testing::ValuesIn(kHung),
-                         [](const ::testing::TestParamInfo<HungFixture>& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         FixtureName<HungFixture>);
 
 // The fixture song sets speed and tempo in its header only, then on its
 // first row too, then on a row other than the first.
@@ -390,44 +389,22 @@ void PrintTo(const FirstRowFixture& fixture, std::ostream* out) { *out << fixtur
 class FirstRowRule : public ::testing::TestWithParam<FirstRowFixture> {};
 
 TEST_P(FirstRowRule, CatchesAFirstRowWithoutSpeedAndTempo) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  std::ofstream(dir.Path() / "fixture.song")
-      << "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\nspeed 5\ntempo 140\n"
-      << "instrument tone \"tone\"\n  type chip\n  wave square\n  volume 48\nend\n"
-      << "phrase held tone\n  C-5 .*63\nend\n"
-      << "phrase start\n  .,spd05\nend\nphrase starttempo\n  .,bpm8C\nend\n"
-      << "phrase late\n  . .,spd05\nend\nphrase latetempo\n  . .,bpm8C\nend\n"
-      << "pattern first\n  1 held\n  2 held+7\n" << GetParam().lines << "end\n"
-      << "pattern second\n  1 held+5\n  2 held+12\nend\norder first second\n";
-  ASSERT_EQ(Compose(dir.Path() / "fixture.song", dir.Path(), dir.Path() / "errors"), 0)
-      << std::string(ReadFile(dir.Path() / "errors").data(), ReadFile(dir.Path() / "errors").size());
-  Loaded loaded = Load(ReadFile(dir.Path() / "fixture.s3m"));
+  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + "speed 5\ntempo 140\n" + kFixtureTone +
+                                 "phrase held tone\n  C-5 .*63\nend\n" +
+                                 "phrase start\n  .,spd05\nend\nphrase starttempo\n  .,bpm8C\nend\n" +
+                                 "phrase late\n  . .,spd05\nend\nphrase latetempo\n  . .,bpm8C\nend\n" +
+                                 "pattern first\n  1 held\n  2 held+7\n" + GetParam().lines + "end\n" +
+                                 "pattern second\n  1 held+5\n  2 held+12\nend\norder first second\n");
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_EQ(bool(FirstRowSetsSpeedAndTempo(loaded.module.get())), GetParam().sets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FirstRowRule, ::testing::ValuesIn(kFirstRows),
-                         [](const ::testing::TestParamInfo<FirstRowFixture>& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         FixtureName<FirstRowFixture>);
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ArrangementRules, ::testing::ValuesIn(kArrangements),
-                         [](const ::testing::TestParamInfo<ArrangementFixture>& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         FixtureName<ArrangementFixture>);
 
-INSTANTIATE_TEST_SUITE_P(Tracks, CommittedModule, ::testing::ValuesIn(kModules),
-                         [](const ::testing::TestParamInfo<ExpectedModule>& info) {
-                           std::string name = info.param.file;
-                           std::replace(name.begin(), name.end(), '.', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tracks, CommittedModule, ::testing::ValuesIn(kModules), TrackName);
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "compose_run.h"
 #include "module_table.h"
+#include "test_names.h"
 #include "song_reader.h"
 #include "synth.h"
 
@@ -52,12 +53,7 @@ TEST_P(SongSamples, OneShotsEndNearZero) {
   EXPECT_GT(oneShots, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, SongSamples, ::testing::ValuesIn(kModules),
-                         [](const ::testing::TestParamInfo<ExpectedModule>& info) {
-                           std::string name = info.param.file;
-                           std::replace(name.begin(), name.end(), '.', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tracks, SongSamples, ::testing::ValuesIn(kModules), TrackName);
 
 // A kick-like sound: a long-decaying body, with the fade left to the
 // synthesizer or turned off, and an offset the DC blocker has to remove.
