@@ -359,7 +359,9 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
   double highpass = r.Number("highpass", 0);
   double attack = r.Number("attack", 0.002);
   double decay = r.Number("decay", 0);
-  double sustain = r.Number("sustain", 0);
+  // The level a decaying sound settles at and holds (a looped tone's body);
+  // "sustain" in a song names the envelope's sustain point instead.
+  double sustain = r.Number("floor", 0);
   // A one-shot fades out over its last quarter unless told otherwise, so a
   // sound cut at its end does not click or sound gated.
   double release = r.Number("release", 0.25 * double(length) / rate);
