@@ -152,6 +152,86 @@ constexpr float kHungVu = 0.02f;
   return ::testing::AssertionSuccess();
 }
 
+// S3M vibrato swings the period, not the pitch: the same depth that
+// wavers a low note by a fraction of a semitone turns a high note into a
+// siren. Walking the order list once, every vibrato is measured against
+// the note it plays on, as the format computes it: the rate played is
+// 14317056 / period, and a depth of y moves the period by up to 8y (H, and
+// K with the depth H or U left) or 2y (U, the fine vibrato).
+constexpr double kMaxVibratoSemitones = 0.75;
+
+uint32_t ReadU32(const std::vector<char>& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + size_t(i)]);
+  return value;
+}
+
+// The C-5 rate of each S3M instrument, 1-based; 0 where the header is cut.
+std::vector<double> S3mSampleRates(const std::vector<char>& bytes) {
+  std::vector<double> rates(1, 0.0);
+  if (bytes.size() < 96) return rates;
+  auto u16 = [&](size_t at) { return size_t(static_cast<unsigned char>(bytes[at])) | size_t(static_cast<unsigned char>(bytes[at + 1])) << 8; };
+  size_t orders = u16(32), instruments = u16(34);
+  for (size_t i = 0; i < instruments; ++i) {
+    size_t pointer = 96 + orders + i * 2;
+    size_t header = pointer + 2 <= bytes.size() ? u16(pointer) * 16 : bytes.size();
+    rates.push_back(header + 36 <= bytes.size() ? double(ReadU32(bytes, header + 32)) : 0.0);
+  }
+  return rates;
+}
+
+::testing::AssertionResult S3mVibratoStaysNearTheNote(openmpt_module* module, const std::vector<char>& bytes) {
+  const std::vector<double> rates = S3mSampleRates(bytes);
+  const int channels = openmpt_module_get_num_channels(module);
+  struct Voice {
+    int note = 0, instrument = 0, depth = 0;
+    bool fine = false;
+  };
+  std::vector<Voice> voices(static_cast<size_t>(channels));
+  double worst = 0;
+  std::string where;
+  for (int order = 0; order < openmpt_module_get_num_orders(module); ++order) {
+    const int pattern = openmpt_module_get_order_pattern(module, order);
+    if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(module)) continue;
+    for (int row = 0; row < openmpt_module_get_pattern_num_rows(module, pattern); ++row) {
+      for (int ch = 0; ch < channels; ++ch) {
+        Voice& voice = voices[static_cast<size_t>(ch)];
+        auto command = [&](int which) { return openmpt_module_get_pattern_row_channel_command(module, pattern, row, ch, which); };
+        const int note = command(OPENMPT_MODULE_COMMAND_NOTE);
+        const int instrument = command(OPENMPT_MODULE_COMMAND_INSTRUMENT);
+        if (note >= 1 && note <= 120) voice.note = note;
+        if (instrument > 0) voice.instrument = instrument;
+        const char* text = openmpt_module_format_pattern_row_channel_command(module, pattern, row, ch,
+                                                                             OPENMPT_MODULE_COMMAND_EFFECT);
+        const char letter = text && *text ? *text : '.';
+        openmpt_free_string(text);
+        if (letter != 'H' && letter != 'U' && letter != 'K') continue;
+        const int depth = command(OPENMPT_MODULE_COMMAND_PARAMETER) & 0x0F;
+        if (letter != 'K') {
+          voice.fine = letter == 'U';
+          if (depth) voice.depth = depth;
+        }
+        if (voice.note == 0 || voice.instrument <= 0 || size_t(voice.instrument) >= rates.size() ||
+            rates[size_t(voice.instrument)] <= 0)
+          continue;
+        const double rate = rates[size_t(voice.instrument)] * std::pow(2.0, (voice.note - 61) / 12.0);
+        const double period = 14317056.0 / rate;
+        const double swing = (voice.fine ? 2.0 : 8.0) * voice.depth;
+        const double semitones = swing >= period ? 99.0 : 12.0 * std::log2(period / (period - swing));
+        if (semitones > worst) {
+          worst = semitones;
+          where = "order " + std::to_string(order) + " row " + std::to_string(row) + " channel " +
+                  std::to_string(ch + 1) + ", " + letter + " depth " + std::to_string(voice.depth) + " on note " +
+                  std::to_string(voice.note);
+        }
+      }
+    }
+  }
+  if (worst > kMaxVibratoSemitones)
+    return ::testing::AssertionFailure() << "vibrato swings " << worst << " semitones at " << where;
+  return ::testing::AssertionSuccess();
+}
+
 std::string DescribeSections(const Rendering& rendering) {
   std::ostringstream text;
   text.precision(3);
@@ -221,6 +301,20 @@ TEST_P(CommittedModule, RendersAudibleWithoutClipping) {
   EXPECT_GT(rendering.peak, 0.25) << "the mix is far too quiet";
   EXPECT_GT(rendering.rms, 0.05) << "the song is nearly silent";
   EXPECT_GT(rendering.quietestWindowPeak, 0.01) << "five seconds of silence";
+}
+
+// In XM and IT the vibrato moves the pitch itself; only S3M needs the cap.
+class CommittedS3m : public CommittedModule {};
+
+std::vector<ExpectedModule> S3mModules() {
+  std::vector<ExpectedModule> modules;
+  for (const ExpectedModule& module : kModules)
+    if (std::string(module.type) == "s3m") modules.push_back(module);
+  return modules;
+}
+
+TEST_P(CommittedS3m, VibratoStaysNearTheNote) {
+  EXPECT_TRUE(S3mVibratoStaysNearTheNote(Module(), loaded_.bytes));
 }
 
 TEST_P(CommittedModule, MixIsCentredAndSectionsMove) {
@@ -402,9 +496,37 @@ TEST_P(FirstRowRule, CatchesAFirstRowWithoutSpeedAndTempo) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FirstRowRule, ::testing::ValuesIn(kFirstRows),
                          FixtureName<FirstRowFixture>);
 
+// A lead's vibrato on a middle note and the same depth on a high one; the
+// fine vibrato keeps a shallow depth shallow.
+struct VibratoFixture {
+  const char* what;
+  const char* notes;
+  bool nearTheNote;
+};
+
+const VibratoFixture kVibratos[] = {
+    {"a shallow vibrato on a middle note", "C-5,vib42 .,vib42*15", true},
+    {"a deep vibrato on a high note", "C-7,vib4F .,vib4F*15", false},
+    {"a deep vibrato carried on by a volume slide", "C-7,vib4F .,vvs01*15", false},
+};
+
+void PrintTo(const VibratoFixture& fixture, std::ostream* out) { *out << fixture.what; }
+
+class VibratoRule : public ::testing::TestWithParam<VibratoFixture> {};
+
+TEST_P(VibratoRule, CatchesAVibratoThatSwingsFarFromTheNote) {
+  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + kFixtureTone + "phrase lead tone\n  " +
+                                 GetParam().notes + "\nend\npattern first\n  1 lead*4\nend\norder first\n");
+  ASSERT_NE(loaded.module, nullptr);
+  EXPECT_EQ(bool(S3mVibratoStaysNearTheNote(loaded.module.get(), loaded.bytes)), GetParam().nearTheNote);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, VibratoRule, ::testing::ValuesIn(kVibratos), FixtureName<VibratoFixture>);
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, ArrangementRules, ::testing::ValuesIn(kArrangements),
                          FixtureName<ArrangementFixture>);
 
 INSTANTIATE_TEST_SUITE_P(Tracks, CommittedModule, ::testing::ValuesIn(kModules), TrackName);
+INSTANTIATE_TEST_SUITE_P(Tracks, CommittedS3m, ::testing::ValuesIn(S3mModules()), TrackName);
 
 }  // namespace
