@@ -16,6 +16,8 @@ int g_input_fd = 0;
 bool g_input_closed = false;
 void (*g_closed_handler)() = nullptr;
 CursorReportSink g_cursor_sink = nullptr;
+bool g_cursor_report_expected = false;
+long g_cursor_report_asked_ms = 0;
 void (*g_mode_sink)(int, int) = nullptr;
 void (*g_wait_hook)() = nullptr;
 void (*g_interrupt_handler)() = nullptr;
@@ -61,6 +63,15 @@ std::size_t ReadInput(int fd, unsigned char* buf, std::size_t max) { return g_re
 void SetInputClosedHandler(void (*handler)()) { g_closed_handler = handler; }
 void SetCursorReportSink(CursorReportSink sink) { g_cursor_sink = sink; }
 CursorReportSink CurrentCursorReportSink() { return g_cursor_sink; }
+void ExpectCursorReport(bool expected) {
+  g_cursor_report_expected = expected;
+  g_cursor_report_asked_ms = MonotonicMs();
+}
+bool CursorReportExpected() {
+  if (g_cursor_report_expected && MonotonicMs() - g_cursor_report_asked_ms >= kCursorReportWaitMs)
+    g_cursor_report_expected = false;
+  return g_cursor_report_expected;
+}
 void SetModeReportSink(void (*sink)(int mode, int value)) { g_mode_sink = sink; }
 void SetWaitHook(void (*hook)()) { g_wait_hook = hook; }
 bool HasWaitHook() { return g_wait_hook != nullptr; }
@@ -111,17 +122,28 @@ void TInputLinux::QueueExtended(std::uint8_t scan_code) {
 
 int TInputLinux::FreeKeySlots() const { return (KeyOut - KeyIn - 1 + 20) % 20; }
 
+void TInputLinux::QueueKeyCode(TKeyCode key) {
+  if (key.code == 0)
+    QueueExtended(key.scan);
+  else
+    QueueKey(key.code);
+}
+
 void TInputLinux::Take(const TKeyEvents& events) {
   for (std::size_t i = 0; i < events.count; ++i) {
     const TKeyEvent& event = events.items[i];
     switch (event.kind) {
       case TKeyEvent::Kind::Key:
-        if (event.key.code == 0)
-          QueueExtended(event.key.scan);
-        else
-          QueueKey(event.key.code);
+        QueueKeyCode(event.key);
         break;
+      case TKeyEvent::Kind::KeyOrCursorReport:
+        if (!CursorReportExpected()) {
+          if (event.key.code != 0 || event.key.scan != 0) QueueKeyCode(event.key);
+          break;
+        }
+        [[fallthrough]];
       case TKeyEvent::Kind::CursorReport:
+        g_cursor_report_expected = false;
         if (g_cursor_sink) g_cursor_sink(event.first, event.second);
         break;
       case TKeyEvent::Kind::ModeReport:

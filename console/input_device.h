@@ -43,6 +43,14 @@ void SetInputClosedHandler(void (*handler)());
 using CursorReportSink = void (*)(int row, int col);
 void SetCursorReportSink(CursorReportSink sink);
 CursorReportSink CurrentCursorReportSink();
+// Whether the terminal owes the answer to a cursor position request. Only while
+// it does is ESC [ 1 ; n R taken for that answer; otherwise it is the key xterm
+// sends for F3 with a modifier. The first cursor report taken ends the wait, and
+// so does kCursorReportWaitMs without one: a terminal that has not answered by
+// then never will, and its keys are keys.
+constexpr long kCursorReportWaitMs = 5000;
+void ExpectCursorReport(bool expected);
+bool CursorReportExpected();
 // Every mode report (ESC [ ? mode ; value $ y, the answer to DECRQM) likewise.
 void SetModeReportSink(void (*sink)(int mode, int value));
 // Called before each blocking wait for input and every time such a wait returns
@@ -100,6 +108,7 @@ class TInputLinux {
   // time is over.
   void Decode(bool may_expire);
   void Take(const TKeyEvents& events);
+  void QueueKeyCode(TKeyCode key);
   int FreeKeySlots() const;
 
   std::uint8_t ByteRing[256] = {};

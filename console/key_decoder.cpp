@@ -145,13 +145,21 @@ void TKeyDecoder::Complete(TKeyEvents& out) {
   Reset();
   if (overflow_) return;
   const std::string_view seq(sequence_, length_);
-  if (const TKeyTableRow* row = FindKeySequence(seq)) {
+  const TKeyTableRow* row = FindKeySequence(seq);
+  int first = 0;
+  int second = 0;
+  const bool cursor_report = ParseCursorReport(seq, first, second);
+  if (cursor_report && first == 1) {
+    // xterm sends F3 with a modifier as ESC [ 1 ; modifier R, the very bytes of
+    // a cursor report on the first row (the answer to the encoding probe).
+    out.Add(TKeyEvent{TKeyEvent::Kind::KeyOrCursorReport, row ? row->key : TKeyCode{0, 0}, first, second});
+    return;
+  }
+  if (row != nullptr) {
     out.Add(KeyEvent(row->key));
     return;
   }
-  int first = 0;
-  int second = 0;
-  if (ParseCursorReport(seq, first, second)) {
+  if (cursor_report) {
     out.Add(TKeyEvent{TKeyEvent::Kind::CursorReport, {0, 0}, first, second});
   } else if (ParseModeReport(seq, first, second)) {
     out.Add(TKeyEvent{TKeyEvent::Kind::ModeReport, {0, 0}, first, second});

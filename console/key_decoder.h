@@ -23,6 +23,11 @@ struct TKeyEvent {
     Key,           // `key`
     CursorReport,  // ESC [ row ; column R: `first` row, `second` column
     ModeReport,    // ESC [ ? mode ; value $ y: `first` mode, `second` value
+    // ESC [ 1 ; n R: a cursor report on row 1, or xterm's F3 with modifier n.
+    // `key` is the key the table names for it ({0, 0} for none); `first` and
+    // `second` are the report's row and column. Only the reader knows whether
+    // the terminal owes an answer, and so which of the two it is.
+    KeyOrCursorReport,
   };
   Kind kind;
   TKeyCode key;

@@ -77,6 +77,16 @@ const TKeyTableRow kKeyTable[] = {
     {"[32~", Ext(91)},
     {"[33~", Ext(92)},
     {"[34~", Ext(93)},
+    // Shifted F3-F10 of xterm, VTE and kitty. Shift-F3 is also the form of a
+    // cursor report: the keyboard takes it for the key only while no answer is owed.
+    {"[1;2R", Ext(86)},
+    {"[1;2S", Ext(87)},
+    {"[15;2~", Ext(88)},
+    {"[17;2~", Ext(89)},
+    {"[18;2~", Ext(90)},
+    {"[19;2~", Ext(91)},
+    {"[20;2~", Ext(92)},
+    {"[21;2~", Ext(93)},
     // rxvt-unicode: Ctrl with the cursor keys, Shift with the cursor keys, and
     // Shift or Ctrl with the editing keys ("$" and "^" close the sequence there).
     {"Oa", Ext(ScanCode::Up)},

@@ -62,6 +62,7 @@ ProbeAnswer ProbeTerminal(TOutput& out, TInput& keyboard, int timeout_ms) {
   g_answered = false;
   g_answer_column = 0;
   g_sync = false;
+  ExpectCursorReport(true);
   SetCursorReportSink(TakeAnswer);
   SetModeReportSink(TakeMode);
   const long deadline = MonotonicMs() + timeout_ms;
@@ -90,6 +91,8 @@ void ListenForLateAnswers(TOutput* out, bool cursor_report_missing, bool answer_
   g_late_out = out;
   g_cursor_report_missing = cursor_report_missing;
   g_answer_outstanding = answer_outstanding;
+  // The probe left its question outstanding when no answer came in time.
+  if (!cursor_report_missing) ExpectCursorReport(false);
   SetCursorReportSink(OnLateCursorReport);
   SetModeReportSink(OnLateModeReport);
 }

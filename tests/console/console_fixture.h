@@ -18,7 +18,10 @@ class ConsoleFixture : public ::testing::Test {
     ConIn = new TInput();
     Drain();
   }
-  void TearDown() override { CloseConsolePipes(out_pipe_, in_pipe_); }
+  void TearDown() override {
+    ExpectCursorReport(false);
+    CloseConsolePipes(out_pipe_, in_pipe_);
+  }
   // Everything written to the terminal since the last call.
   std::string Drain() { return ReadWaiting(out_pipe_[0]); }
   void Type(const std::string& bytes) {

@@ -126,14 +126,39 @@ TEST_F(Keyboard, ReportsGoToTheirSinksAndKeysAroundThemStay) {
   g_reports.clear();
   SetCursorReportSink(NoteCursor);
   SetModeReportSink(NoteMode);
-  Type("a\x1b[12;40Rb\x1b[?2026;2$yc\x1b[1;2R");
+  Type("a\x1b[12;40Rb\x1b[?2026;2$yc");
   EXPECT_EQ(Keys(3), (std::vector<int>{'a', 'b', 'c'}));
   EXPECT_FALSE(KeyReady());
-  EXPECT_EQ(g_reports, (std::vector<std::string>{"cursor 12;40", "mode 2026;2", "cursor 1;2"}));
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"cursor 12;40", "mode 2026;2"}));
   SetCursorReportSink(nullptr);
   Type("\x1b[5;5Rd");
   EXPECT_EQ(GetKey(), 'd') << "without a sink a report is dropped";
-  EXPECT_EQ(g_reports.size(), 3u);
+  EXPECT_EQ(g_reports.size(), 2u);
+}
+
+// ESC [ 1 ; 2 R is both xterm's Shift-F3 and a cursor report on row 1 (the
+// probe's answer): it is the report only while the terminal owes one, and the
+// report that comes ends the wait.
+TEST_F(Keyboard, ShiftF3IsTheAnswerOnlyWhileOneIsOwed) {
+  g_reports.clear();
+  SetCursorReportSink(NoteCursor);
+  Type("\x1b[1;2R");
+  ASSERT_TRUE(KeyReady()) << "nothing was asked: it is a key";
+  EXPECT_EQ(Keys(2), (std::vector<int>{0, 86}));
+  EXPECT_TRUE(g_reports.empty());
+
+  ExpectCursorReport(true);
+  Type("\x1b[1;2Rq\x1b[1;2R\x1b[1;5Rz");
+  EXPECT_EQ(Keys(3), (std::vector<int>{'q', 0, 86})) << "the answer came: the next one is the key";
+  EXPECT_EQ(GetKey(), 'z') << "Ctrl-F3 is no key of the magazine's";
+  EXPECT_EQ(g_reports, std::vector<std::string>{"cursor 1;2"});
+  EXPECT_FALSE(CursorReportExpected());
+
+  // A report on another row answers the question just as well.
+  ExpectCursorReport(true);
+  Type("\x1b[7;9R\x1b[1;3R");
+  EXPECT_FALSE(KeyReady());
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"cursor 1;2", "cursor 7;9"}));
 }
 
 TEST_F(Keyboard, WaitInputTakesReportsInWithoutHandingOutKeys) {

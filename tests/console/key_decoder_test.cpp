@@ -33,6 +33,11 @@ void Collect(const TKeyEvents& events, Decoded& into) {
       case TKeyEvent::Kind::ModeReport:
         into.reports.push_back("mode " + std::to_string(e.first) + ";" + std::to_string(e.second));
         break;
+      case TKeyEvent::Kind::KeyOrCursorReport:
+        into.reports.push_back("cursor " + std::to_string(e.first) + ";" + std::to_string(e.second) + " or " +
+                               (e.key.code == 0 && e.key.scan == 0 ? std::string("no key")
+                                                                   : "key " + std::to_string(e.key.scan)));
+        break;
     }
   }
 }
@@ -102,6 +107,11 @@ const Row kRows[] = {
     {"\x1b[21~", {0, 68}}, {"\x1b[23~", {0, 133}}, {"\x1b[24~", {0, 134}},
     {"\x1b[25~", {0, 86}}, {"\x1b[26~", {0, 87}}, {"\x1b[28~", {0, 88}}, {"\x1b[29~", {0, 89}},
     {"\x1b[31~", {0, 90}}, {"\x1b[32~", {0, 91}}, {"\x1b[33~", {0, 92}}, {"\x1b[34~", {0, 93}},
+    // Shifted F3-F10 of xterm, VTE and kitty; Shift-F3 of xterm has the form of a
+    // cursor report on row 1.
+    {"\x1b[1;2S", {0, 87}}, {"\x1b[15;2~", {0, 88}},
+    {"\x1b[17;2~", {0, 89}}, {"\x1b[18;2~", {0, 90}}, {"\x1b[19;2~", {0, 91}}, {"\x1b[20;2~", {0, 92}},
+    {"\x1b[21;2~", {0, 93}}, {"\x1b[1;2R", {}, {"cursor 1;2 or key 86"}},
     // rxvt-unicode's Ctrl and Shift keys.
     {"\x1bOa", {0, Up}}, {"\x1bOb", {0, Down}}, {"\x1bOc", {0, CtrlRight}}, {"\x1bOd", {0, CtrlLeft}},
     {"\x1b[a", {0, Up}}, {"\x1b[d", {0, Left}}, {"\x1b[7$", {0, Home}}, {"\x1b[8$", {0, End}},
@@ -119,10 +129,12 @@ const Row kRows[] = {
     {"\x1b[Z", {}}, {"\x1b[1;2P", {}}, {"\x1b[200~", {}}, {"\x1b[?1;2c", {}}, {"\x1b[>0;10;1c", {}},
     {"\x1bOZ", {}}, {"\x1bO2P", {}}, {"\x1b[[Z", {}}, {"\x1b[ q", {}}, {"\x1b[99;99~", {}},
     {"\x1b[" + std::string(40, '1') + "~", {}},
+    {"\x1b[15;5~", {}}, {"\x1b[24;2~", {}}, {"\x1b[1;5S", {}}, {"\x1b[1;2;3~", {}},
     // The terminal's reports go to their own sinks, never into the keys.
     {"\x1b[24;80R", {}, {"cursor 24;80"}},
-    {"\x1b[1;1R", {}, {"cursor 1;1"}},
-    {"\x1b[1;2R", {}, {"cursor 1;2"}},
+    {"\x1b[1;1R", {}, {"cursor 1;1 or no key"}},
+    {"\x1b[1;5R", {}, {"cursor 1;5 or no key"}},
+    {"\x1b[2;2R", {}, {"cursor 2;2"}},
     {"\x1b[?2026;2$y", {}, {"mode 2026;2"}},
     {"\x1b[?2026;0$y", {}, {"mode 2026;0"}},
     // A sequence broken off by a byte that cannot go on with it yields nothing;
@@ -152,6 +164,48 @@ TEST(KeyDecoder, EveryRowInPiecesWithinTheWait) {
     for (std::size_t at = 1; at < row.typed.size(); ++at) every_byte.push_back(at);
     EXPECT_EQ(Decode(row.typed, every_byte, 3), (Decoded{row.keys, row.reports}))
         << ::testing::PrintToString(row.typed) << " byte by byte";
+  }
+}
+
+// Every cursor, editing and function key of xterm with every modifier it sends
+// (2 Shift to 16 Meta-Ctrl-Alt-Shift): the key itself for the cursor and editing
+// keys (Ctrl-Left and Ctrl-Right move by words), the shifted code for Shift with
+// F3-F10, and nothing at all for any other modified function key.
+TEST(KeyDecoder, XtermModifiedKeysGiveTheirKeyOrNothing) {
+  const struct {
+    std::string before, after;  // the sequence is before + modifier + after
+    std::vector<int> keys;      // for every modifier but those below
+    int shifted = -1;           // the scan code with Shift (2), -1: as the others
+    int with_ctrl = -1;         // the scan code with Ctrl (5), -1: as the others
+  } cases[] = {
+      {"\x1b[1;", "A", {0, Up}},         {"\x1b[1;", "B", {0, Down}},
+      {"\x1b[1;", "C", {0, Right}, -1, CtrlRight}, {"\x1b[1;", "D", {0, Left}, -1, CtrlLeft},
+      {"\x1b[1;", "H", {0, Home}},       {"\x1b[1;", "F", {0, End}},
+      {"\x1b[2;", "~", {0, Insert}},     {"\x1b[3;", "~", {0, Delete}},
+      {"\x1b[5;", "~", {0, PgUp}},       {"\x1b[6;", "~", {0, PgDn}},
+      {"\x1b[1;", "P", {}},              {"\x1b[1;", "Q", {}},
+      {"\x1b[1;", "S", {}, 87},          {"\x1b[15;", "~", {}, 88},
+      {"\x1b[17;", "~", {}, 89},         {"\x1b[18;", "~", {}, 90},
+      {"\x1b[19;", "~", {}, 91},         {"\x1b[20;", "~", {}, 92},
+      {"\x1b[21;", "~", {}, 93},         {"\x1b[23;", "~", {}},
+      {"\x1b[24;", "~", {}},
+  };
+  for (const auto& c : cases) {
+    for (int modifier = 2; modifier <= 16; ++modifier) {
+      const std::string typed = c.before + std::to_string(modifier) + c.after;
+      std::vector<int> keys = c.keys;
+      if (modifier == 2 && c.shifted >= 0) keys = {0, c.shifted};
+      if (modifier == 5 && c.with_ctrl >= 0) keys = {0, c.with_ctrl};
+      EXPECT_EQ(Decode(typed), (Decoded{keys, {}})) << ::testing::PrintToString(typed);
+    }
+  }
+  // F3 with a modifier is ESC [ 1 ; modifier R: the keyboard decides between the
+  // key and a cursor report.
+  for (int modifier = 2; modifier <= 16; ++modifier) {
+    const std::string typed = "\x1b[1;" + std::to_string(modifier) + "R";
+    const std::string key = modifier == 2 ? "key 86" : "no key";
+    EXPECT_EQ(Decode(typed), (Decoded{{}, {"cursor 1;" + std::to_string(modifier) + " or " + key}}))
+        << ::testing::PrintToString(typed);
   }
 }
 
@@ -235,6 +289,12 @@ TEST(KeyDecoder, TheTableReadsAsItsRows) {
                                             found->key.scan == kKeyTable[i].key.scan))
         << sequence;
     Decoded out = Decode("\x1b" + sequence);
+    if (sequence.rfind("[1;", 0) == 0 && sequence.back() == 'R') {
+      // The form of a cursor report on row 1: the keyboard tells which it is.
+      const std::string report = "cursor 1;" + sequence.substr(3, sequence.size() - 4);
+      EXPECT_EQ(out, (Decoded{{}, {report + " or key " + std::to_string(kKeyTable[i].key.scan)}})) << sequence;
+      continue;
+    }
     EXPECT_TRUE(out.reports.empty()) << sequence;
     const std::vector<int> want = kKeyTable[i].key.code == 0 ? std::vector<int>{0, kKeyTable[i].key.scan}
                                                              : std::vector<int>{kKeyTable[i].key.code};

@@ -7,7 +7,8 @@
 using TerminalProbe = ConsoleFixture;
 
 TEST_F(TerminalProbe, OneColumnMeansUtf8AndKeysSurvive) {
-  Type("q\x1b[1;2Rw");
+  // The answer, and a Shift-F3 of xterm after it in the same bytes.
+  Type("q\x1b[1;2Rw\x1b[1;2R");
   EXPECT_TRUE(TerminalDecodesUtf8(*ConOut, *ConIn, 200));
   std::string sent = Drain();
   // U+00E9: each of its bytes is printable in Latin-1 and in code page 437.
@@ -15,6 +16,8 @@ TEST_F(TerminalProbe, OneColumnMeansUtf8AndKeysSurvive) {
   EXPECT_NE(sent.find("\x1b[1;1H  \x1b[1;1H"), std::string::npos);  // both cells blanked again
   EXPECT_EQ(GetKey(), 'q');
   EXPECT_EQ(GetKey(), 'w');
+  EXPECT_EQ(GetKey(), 0);
+  EXPECT_EQ(GetKey(), 86);
 }
 
 TEST_F(TerminalProbe, TwoColumnsMeanBytes) {
@@ -66,10 +69,11 @@ TEST_F(TerminalProbe, ALateAnswerStillCounts) {
   EXPECT_EQ(sent.find("\x1b(B"), 0u);
   EXPECT_NE(sent.find("\x1b[2J"), std::string::npos) << "the page is repainted";
   EXPECT_NE(sent.find("\xE2\x96\x88"), std::string::npos);
-  // A second report is no answer to the probe.
+  // Once answered, the same bytes are xterm's Shift-F3, no answer to the probe.
   ConOut->SetUtf8(false);
   Type("\x1b[1;2R");
-  EXPECT_FALSE(KeyReady());
+  EXPECT_EQ(GetKey(), 0);
+  EXPECT_EQ(GetKey(), 86);
   EXPECT_FALSE(ConOut->Utf8());
   SetCursorReportSink(nullptr);
   SetModeReportSink(nullptr);

@@ -3,6 +3,7 @@
 // says it has it.
 #include <string>
 
+#include "console/input_device.h"
 #include "page_fixture.h"
 
 using namespace faults;
@@ -45,6 +46,22 @@ TEST_F(ProbeTest, ALatin1TerminalGetsTheBytesRaw) {
   EXPECT_NE(out.find("\x1b(U"), std::string::npos);
   EXPECT_FALSE(HasUtf8Glyphs(out));
   EXPECT_NE(out.find('\xDB'), std::string::npos) << "the full block goes out as its PC byte";
+}
+
+// xterm's Shift-F3 has the very form of the probe's answer. From a terminal that
+// never answered, once no answer can still be on its way, it is a key, and
+// never turns translation on.
+TEST_F(ProbeTest, ShiftF3OfATerminalThatNeverAnsweredIsNoAnswer) {
+  Options options = Make({"--silent"});
+  options.utf8 = false;
+  options.reports = e2e::Reports::None;
+  Terminal& run = Start(options);
+  ASSERT_TRUE(page::AtMainMenu(run)) << run.ScreenText();
+  run.Pump(static_cast<int>(kCursorReportWaitMs) + 300);
+  run.Type("\x1b[1;2R");
+  run.Pump(800);
+  EXPECT_FALSE(HasUtf8Glyphs(run.Output()));
+  EXPECT_TRUE(page::AtMainMenu(run)) << run.ScreenText();
 }
 
 TEST_F(ProbeTest, TheHelpTextTellsLatin1ReadersToUseAscii) {
