@@ -74,10 +74,88 @@ std::size_t TelnetLink::Receive(const unsigned char* bytes, std::size_t count, u
   keys_ = keys;
   key_room_ = count;
   key_count_ = 0;
-  telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
+  static const unsigned char kEnd[] = {TELNET_IAC, TELNET_SE};
+  static const unsigned char kDataFf[] = {TELNET_IAC, TELNET_IAC};
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < count && !compressed_; ++at) {
+    const Incoming before = incoming_;
+    if (!Follow(bytes[at])) {
+      // Given up: libtelnet takes the subnegotiation as ended here, and the
+      // byte that did not fit is data.
+      Parse(bytes + from, at - from);
+      if (before == Incoming::SubCommand) {
+        Parse(kEnd + 1, 1);  // its IAC is already in: SE ends it
+        Parse(kDataFf, 2);   // and the doubled FF it began is a key
+        from = at + 1;
+      } else {
+        Parse(kEnd, 2);
+        from = at;
+      }
+      incoming_ = Incoming::Data;
+      continue;
+    }
+    // libtelnet starts reading a compressed stream right after this
+    // subnegotiation: from there on it alone can read the bytes.
+    if (before == Incoming::SubCommand && incoming_ != Incoming::Sub && sub_option_ == TELNET_TELOPT_COMPRESS2) {
+      Parse(bytes + from, at + 1 - from);
+      from = at + 1;
+    }
+  }
+  Parse(bytes + from, count - from);
   keys_ = nullptr;
   key_room_ = 0;
   return key_count_;
+}
+
+void TelnetLink::Parse(const unsigned char* bytes, std::size_t count) {
+  if (count > 0) telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
+}
+
+bool TelnetLink::Follow(unsigned char byte) {
+  switch (incoming_) {
+    case Incoming::Data:
+      if (byte == TELNET_IAC) incoming_ = Incoming::Command;
+      return true;
+    case Incoming::Command:
+      if (byte == TELNET_SB)
+        incoming_ = Incoming::SubOption;
+      else if (byte >= TELNET_WILL && byte <= TELNET_DONT)
+        incoming_ = Incoming::Option;
+      else
+        incoming_ = Incoming::Data;  // a command of its own, or a doubled FF
+      return true;
+    case Incoming::Option:
+      incoming_ = Incoming::Data;
+      return true;
+    case Incoming::SubOption:
+      sub_option_ = byte;
+      sub_length_ = 0;
+      incoming_ = Incoming::Sub;
+      return true;
+    case Incoming::Sub:
+      if (byte == TELNET_IAC) {
+        incoming_ = Incoming::SubCommand;
+        return true;
+      }
+      return CountSubnegotiationByte();
+    case Incoming::SubCommand:
+      if (byte == TELNET_IAC) {  // a doubled FF, one byte of it
+        incoming_ = Incoming::Sub;
+        return CountSubnegotiationByte();
+      }
+      // IAC SE ends it; IAC and any other command ends it too, and libtelnet
+      // reads that command as one of its own.
+      incoming_ = byte == TELNET_SE ? Incoming::Data : Incoming::Command;
+      return byte == TELNET_SE || Follow(byte);
+  }
+  return true;
+}
+
+bool TelnetLink::CountSubnegotiationByte() {
+  const std::size_t most = sub_option_ == TELNET_TELOPT_NAWS ? 4 : kMaxSubnegotiation;
+  if (sub_length_ >= most) return false;
+  ++sub_length_;
+  return true;
 }
 
 std::size_t TelnetLink::TakePendingKeys(unsigned char* keys, std::size_t max) {
@@ -118,6 +196,9 @@ void TelnetLink::Handle(telnet_event_t& event) {
       break;
     case TELNET_EV_SUBNEGOTIATION:
       if (event.sub.telopt == TELNET_TELOPT_NAWS) TakeWindowSize(event.sub.buffer, event.sub.size);
+      break;
+    case TELNET_EV_COMPRESS:
+      if (event.compress.state == 1) compressed_ = true;
       break;
     default:
       // Other commands (go-ahead, interrupt, are-you-there, garbage) carry no keys.

@@ -2,7 +2,10 @@
 // libtelnet. Going out, every byte is sent as data (a 0xFF glyph is doubled);
 // coming in, commands and option negotiation are taken out so that only the
 // caller's keys remain, CR NUL and CR LF arrive as one CR (Enter), and a
-// window size the caller's client reports (NAWS) is kept, within bounds.
+// window size the caller's client reports (NAWS) is kept, within bounds. A
+// subnegotiation that its client never ends is given up, so that the keys
+// after it still come: a window size after its four bytes, any other after
+// kMaxSubnegotiation bytes (a fresh command ends one too).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,8 @@ class TelnetLink {
  public:
   // The largest window side kept from a NAWS report; larger ones are cut to it.
   static constexpr int kMaxSide = 255;
+  // The longest subnegotiation kept whole, but for a window size (four bytes).
+  static constexpr std::size_t kMaxSubnegotiation = 256;
 
   // `fd` is the connection; bytes for the peer are written to it whole.
   explicit TelnetLink(int fd);
@@ -60,6 +65,14 @@ class TelnetLink {
   void Handle(telnet_event_t& event);
   void TakeData(const char* bytes, std::size_t count);
   void TakeWindowSize(const char* bytes, std::size_t count);
+  // Hands `count` bytes to libtelnet.
+  void Parse(const unsigned char* bytes, std::size_t count);
+  // Follows the command structure of the incoming bytes as libtelnet reads it;
+  // answers false when the byte must not go on in a subnegotiation, which is
+  // then given up before it.
+  bool Follow(unsigned char byte);
+  // Counts one byte of the open subnegotiation; false once it is full.
+  bool CountSubnegotiationByte();
   void WriteAll(const char* bytes, std::size_t count);
 
   int fd_;
@@ -68,6 +81,13 @@ class TelnetLink {
   std::size_t key_room_ = 0;       // how many fit there
   std::size_t key_count_ = 0;
   std::string pending_;            // keys that did not fit
+  // Where the incoming bytes stand: data, after IAC, at the option of a
+  // negotiation, at the option of a subnegotiation, in one, after IAC in one.
+  enum class Incoming : std::uint8_t { Data, Command, Option, SubOption, Sub, SubCommand };
+  Incoming incoming_ = Incoming::Data;
+  unsigned char sub_option_ = 0;
+  std::size_t sub_length_ = 0;     // bytes of the open subnegotiation so far
+  bool compressed_ = false;        // the caller compresses its side: libtelnet alone reads it
   bool after_cr_ = false;          // the last key byte was CR: a NUL or LF after it is dropped
   int columns_ = 0;
   int rows_ = 0;

@@ -95,7 +95,33 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"a lone LF and a NUL elsewhere stay", std::string("\n\0", 2), std::string("\n\0", 2)},
         InputCase{"garbage after IAC carries no key", kIac + "\x01" + kIac + "\xfa\x05" + "zz" + kIac + "\xf0", ""},
         InputCase{"keys after garbage still come",
-                  "\xff\xf1\xff\xf6\xff\xfa\x18" + std::string("\0", 1) + "junk\xff\xf0\xff\x05\x1b[B", "\x1b[B"}));
+                  "\xff\xf1\xff\xf6\xff\xfa\x18" + std::string("\0", 1) + "junk\xff\xf0\xff\x05\x1b[B", "\x1b[B"},
+        // Subnegotiations that their client never ends.
+        InputCase{"a window size ends after its four bytes",
+                  kIac + "\xfa\x1f" + std::string("\x00\x50\x00\x18", 4) + "ab\r", "ab\r"},
+        InputCase{"a doubled FF after a window size's four bytes is a key",
+                  kIac + "\xfa\x1f" + std::string("\x00\x50\x00\x18", 4) + kIac + kIac + "z", "\xffz"},
+        InputCase{"any other ends after its longest length",
+                  kIac + "\xfa\x18" + std::string(TelnetLink::kMaxSubnegotiation, 'j') + "keys", "keys"},
+        InputCase{"a fresh command ends one", kIac + "\xfa\x18" + "xterm" + kIac + "\xfb\x01" + "k", "k"},
+        InputCase{"a doubled FF is one byte of it",
+                  kIac + "\xfa\x1f" + kIac + kIac + kIac + kIac + kIac + kIac + kIac + kIac + kIac + "\xf0" + "w", "w"}));
+
+// A client that broke off its window size: the keys its caller types later, in
+// reads of their own, all come, and the size it did send is taken.
+TEST_F(TelnetLinkTest, KeysAfterAnUnendedWindowSizeStillCome) {
+  TelnetLink link(fds_[0]);
+  EXPECT_EQ(Keys(link, kIac + "\xfa\x1f" + std::string("\x00\x64", 2)), "");
+  EXPECT_EQ(Keys(link, std::string("\x00\x28", 2)), "");
+  EXPECT_EQ(Keys(link, "x"), "x");
+  EXPECT_EQ(Keys(link, std::string("\r\0", 2)), "\r");
+  EXPECT_EQ(link.Columns(), 100);
+  EXPECT_EQ(link.Rows(), 40);
+  // A window size after it is read as ever.
+  Keys(link, kIac + "\xfa\x1f" + std::string("\x00\x50\x00\x18", 4) + kIac + "\xf0");
+  EXPECT_EQ(link.Columns(), 80);
+  EXPECT_EQ(Keys(link, "q"), "q");
+}
 
 TEST_F(TelnetLinkTest, EnterSplitAcrossReadsIsStillOneKey) {
   TelnetLink link(fds_[0]);

@@ -112,8 +112,10 @@ TEST_F(DoorTest, WindowSizesOfAnyFigureKeepTheSessionGoing) {
     caller.SendWindowSize(columns, rows);
     caller.Pump(100);
   }
-  // Telnet garbage on top: commands, a cut subnegotiation, a lone IAC at the end.
+  // Telnet garbage on top: commands, a cut subnegotiation, a lone IAC, and a
+  // window size whose end never comes: the keys after it still do.
   caller.SendRaw(std::string("\xff\xf1\xff\xf6\xff\xfa\x18\x00junk\xff\xf0\xff\x05", 16));
+  caller.SendRaw(std::string("\xff\xfa\x1f\x00\x50\x00\x19", 7));
   caller.Type(kDown);
   caller.Enter();  // the articles catalogue
   ASSERT_TRUE(caller.WaitForText("da news")) << caller.ScreenText();
