@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <libtelnet.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "console/input_device.h"
@@ -22,9 +23,6 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
-
-// A peer that takes no bytes for this long is taken for gone.
-constexpr int kWriteStallMs = 30000;
 
 TelnetLink* g_link = nullptr;
 
@@ -53,7 +51,9 @@ std::size_t WriteThroughLink(int, const unsigned char* bytes, std::size_t count)
 
 }  // namespace
 
-TelnetLink::TelnetLink(int fd) : fd_(fd) { telnet_ = telnet_init(kOptions, &TelnetLink::OnEvent, 0, this); }
+TelnetLink::TelnetLink(int fd, int stall_ms) : fd_(fd), stall_ms_(stall_ms) {
+  telnet_ = telnet_init(kOptions, &TelnetLink::OnEvent, 0, this);
+}
 
 TelnetLink::~TelnetLink() {
   if (telnet_) telnet_free(telnet_);
@@ -238,7 +238,11 @@ void TelnetLink::TakeWindowSize(const char* bytes, std::size_t count) {
 
 void TelnetLink::WriteAll(const char* bytes, std::size_t count) {
   while (count > 0 && !broken_) {
-    const ssize_t done = write(fd_, bytes, count);
+    // The connection is usually a blocking socket, shared with the board that
+    // handed it over: each send is made non-blocking on its own, so that a
+    // caller whose client takes nothing more is noticed instead of waited for.
+    ssize_t done = send(fd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (done < 0 && errno == ENOTSOCK) done = write(fd_, bytes, count);
     if (done > 0) {
       bytes += done;
       count -= static_cast<std::size_t>(done);
@@ -249,7 +253,7 @@ void TelnetLink::WriteAll(const char* bytes, std::size_t count) {
       pollfd writable{fd_, POLLOUT, 0};
       int ready;
       do {
-        ready = poll(&writable, 1, kWriteStallMs);
+        ready = poll(&writable, 1, stall_ms_);
       } while (ready < 0 && errno == EINTR);
       if (ready > 0 && (writable.revents & POLLOUT)) continue;
     }

@@ -22,8 +22,12 @@ class TelnetLink {
   // The longest subnegotiation kept whole, but for a window size (four bytes).
   static constexpr std::size_t kMaxSubnegotiation = 256;
 
-  // `fd` is the connection; bytes for the peer are written to it whole.
-  explicit TelnetLink(int fd);
+  // A peer that takes no bytes for this long is taken for gone.
+  static constexpr int kWriteStallMs = 30000;
+
+  // `fd` is the connection; bytes for the peer are written to it whole, or the
+  // link breaks once the peer has taken nothing for `stall_ms`.
+  explicit TelnetLink(int fd, int stall_ms = kWriteStallMs);
   ~TelnetLink();
   TelnetLink(const TelnetLink&) = delete;
   TelnetLink& operator=(const TelnetLink&) = delete;
@@ -76,6 +80,7 @@ class TelnetLink {
   void WriteAll(const char* bytes, std::size_t count);
 
   int fd_;
+  int stall_ms_;
   telnet_t* telnet_ = nullptr;
   unsigned char* keys_ = nullptr;  // where Receive puts key bytes
   std::size_t key_room_ = 0;       // how many fit there

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -191,6 +192,32 @@ TEST_F(TelnetLinkTest, AGoneCallerBreaksTheLinkInsteadOfTheProgram) {
   const std::string screen(8192, 'x');
   link.Send(reinterpret_cast<const unsigned char*>(screen.data()), screen.size());
   EXPECT_TRUE(link.Broken());
+}
+
+// A caller whose client stops reading, on a blocking socket as a board or
+// inetd hands it over: the link breaks after its stall time instead of the
+// magazine waiting in a write for ever.
+TEST_F(TelnetLinkTest, ACallerWhoTakesNothingBreaksTheLinkInsteadOfHangingIt) {
+  ASSERT_EQ(fcntl(fds_[0], F_GETFL) & O_NONBLOCK, 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TelnetLink link(fds_[0], 200);
+    const std::string screen(1 << 22, 'x');
+    link.Send(reinterpret_cast<const unsigned char*>(screen.data()), screen.size());
+    _exit(link.Broken() ? 0 : 1);
+  }
+  int status = -1;
+  for (int waited = 0; waited < 100 && waitpid(child, &status, WNOHANG) == 0; ++waited) usleep(50000);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the write still waits after 5 seconds";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The socket is left as the board handed it over.
+  EXPECT_EQ(fcntl(fds_[0], F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(TelnetLinkTest, KeyboardReadsKeysThroughTheLink) {
