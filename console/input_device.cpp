@@ -18,6 +18,7 @@ void (*g_closed_handler)() = nullptr;
 CursorReportSink g_cursor_sink = nullptr;
 bool g_cursor_report_expected = false;
 long g_cursor_report_asked_ms = 0;
+long g_cursor_report_wait_ms = kCursorReportWaitMs;
 void (*g_mode_sink)(int, int) = nullptr;
 void (*g_wait_hook)() = nullptr;
 void (*g_interrupt_handler)() = nullptr;
@@ -63,15 +64,12 @@ std::size_t ReadInput(int fd, unsigned char* buf, std::size_t max) { return g_re
 void SetInputClosedHandler(void (*handler)()) { g_closed_handler = handler; }
 void SetCursorReportSink(CursorReportSink sink) { g_cursor_sink = sink; }
 CursorReportSink CurrentCursorReportSink() { return g_cursor_sink; }
-void ExpectCursorReport(bool expected) {
+void ExpectCursorReport(bool expected, long wait_ms) {
   g_cursor_report_expected = expected;
   g_cursor_report_asked_ms = MonotonicMs();
+  g_cursor_report_wait_ms = wait_ms;
 }
-bool CursorReportExpected() {
-  if (g_cursor_report_expected && MonotonicMs() - g_cursor_report_asked_ms >= kCursorReportWaitMs)
-    g_cursor_report_expected = false;
-  return g_cursor_report_expected;
-}
+bool CursorReportExpected() { return g_cursor_report_expected; }
 void SetModeReportSink(void (*sink)(int mode, int value)) { g_mode_sink = sink; }
 void SetWaitHook(void (*hook)()) { g_wait_hook = hook; }
 bool HasWaitHook() { return g_wait_hook != nullptr; }
@@ -85,6 +83,13 @@ namespace {
 void MarkInputClosed() {
   g_input_closed = true;
   if (g_closed_handler) g_closed_handler();
+}
+
+// Everything that came has been read and decoded: an answer owed this long
+// after its question is no longer waited for.
+void NoteInputDrained() {
+  if (g_cursor_report_expected && MonotonicMs() - g_cursor_report_asked_ms >= g_cursor_report_wait_ms)
+    g_cursor_report_expected = false;
 }
 }  // namespace
 
@@ -137,7 +142,7 @@ void TInputLinux::Take(const TKeyEvents& events) {
         QueueKeyCode(event.key);
         break;
       case TKeyEvent::Kind::KeyOrCursorReport:
-        if (!CursorReportExpected()) {
+        if (!g_cursor_report_expected) {
           if (event.key.code != 0 || event.key.scan != 0) QueueKeyCode(event.key);
           break;
         }
@@ -211,7 +216,10 @@ void TInputLinux::ReadNow() {
 
 bool TInputLinux::WaitInput(int timeout_ms) {
   if (ByteCount == 256) return false;  // nothing more can be taken in before keys are read
-  if (!WaitReadable(timeout_ms)) return false;
+  if (!WaitReadable(timeout_ms)) {
+    if (ByteCount == 0 && !decoder_.Waiting()) NoteInputDrained();
+    return false;
+  }
   ReadNow();
   Decode(false);
   return true;
@@ -221,7 +229,9 @@ bool TInputLinux::KeyWithin(int timeout_ms) {
   const long until = timeout_ms < 0 ? 0 : MonotonicMs() + timeout_ms;
   for (;;) {
     // A begun sequence is given up only when nothing more is buffered or readable.
-    Decode(ByteCount == 0 && PollKeyboard(0) <= 0);
+    const bool drained = ByteCount == 0 && PollKeyboard(0) <= 0;
+    if (drained && !decoder_.Waiting()) NoteInputDrained();
+    Decode(drained);
     if (KeyIn != KeyOut) return true;
     if (g_input_closed) return false;
     const long now = MonotonicMs();
@@ -247,6 +257,7 @@ bool TInputLinux::KeyAvailable() {
       ReadNow();
       Decode(false);  // a sequence that has just begun may still be completed
     } else {
+      if (ByteCount == 0 && !decoder_.Waiting()) NoteInputDrained();
       Decode(true);
     }
   }

@@ -46,10 +46,11 @@ CursorReportSink CurrentCursorReportSink();
 // Whether the terminal owes the answer to a cursor position request. Only while
 // it does is ESC [ 1 ; n R taken for that answer; otherwise it is the key xterm
 // sends for F3 with a modifier. The first cursor report taken ends the wait, and
-// so does kCursorReportWaitMs without one: a terminal that has not answered by
-// then never will, and its keys are keys.
-constexpr long kCursorReportWaitMs = 5000;
-void ExpectCursorReport(bool expected);
+// so does the keyboard finding nothing left to read kCursorReportWaitMs after
+// the question: a terminal that has not answered by then never will, and its
+// keys are keys. (An answer that came in time but waits unread still counts.)
+constexpr long kCursorReportWaitMs = 10000;
+void ExpectCursorReport(bool expected, long wait_ms = kCursorReportWaitMs);
 bool CursorReportExpected();
 // Every mode report (ESC [ ? mode ; value $ y, the answer to DECRQM) likewise.
 void SetModeReportSink(void (*sink)(int mode, int value));

@@ -154,11 +154,27 @@ TEST_F(Keyboard, ShiftF3IsTheAnswerOnlyWhileOneIsOwed) {
   EXPECT_EQ(g_reports, std::vector<std::string>{"cursor 1;2"});
   EXPECT_FALSE(CursorReportExpected());
 
+  // An answer that came in time still counts when it is read late; once
+  // everything that came has been read long after the question, the same
+  // bytes are the key again.
+  ExpectCursorReport(true, 50);
+  Type("\x1b[1;2R");
+  usleep(100000);
+  EXPECT_FALSE(KeyReady());
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"cursor 1;2", "cursor 1;2"}));
+  ExpectCursorReport(true, 50);
+  EXPECT_FALSE(KeyReady());
+  usleep(100000);
+  EXPECT_FALSE(KeyReady());
+  EXPECT_FALSE(CursorReportExpected()) << "nothing came in time";
+  Type("\x1b[1;2R");
+  EXPECT_EQ(Keys(2), (std::vector<int>{0, 86}));
+
   // A report on another row answers the question just as well.
   ExpectCursorReport(true);
   Type("\x1b[7;9R\x1b[1;3R");
   EXPECT_FALSE(KeyReady());
-  EXPECT_EQ(g_reports, (std::vector<std::string>{"cursor 1;2", "cursor 7;9"}));
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"cursor 1;2", "cursor 1;2", "cursor 7;9"}));
 }
 
 TEST_F(Keyboard, WaitInputTakesReportsInWithoutHandingOutKeys) {
