@@ -36,19 +36,21 @@ void TakeMode(int mode, int value) {
 TOutput* g_late_out = nullptr;
 bool g_cursor_report_missing = false;
 
-// A question whose answer has not come yet: its answer must be read before the
-// terminal gets its settings back, or the terminal's echo shows it in the shell.
-bool g_answer_outstanding = false;
+// The answer to the mode question, while it has not come. It and a cursor report
+// still owed (the keyboard keeps that) must be read before the terminal gets its
+// settings back, or the terminal's echo shows them in the shell.
+bool g_mode_answer_outstanding = false;
 
 void OnLateCursorReport(int, int col) {
-  g_answer_outstanding = false;  // the terminal answers in order: this is the last
+  // The terminal answers in order: the mode answer came before this, or never will.
+  g_mode_answer_outstanding = false;
   if (!g_cursor_report_missing || !g_late_out) return;
   g_cursor_report_missing = false;
   if (col == 2) g_late_out->SwitchToUtf8();
 }
 
 void OnLateModeReport(int mode, int value) {
-  g_answer_outstanding = false;
+  g_mode_answer_outstanding = false;
   if (mode == kSyncMode && ModeKnown(value) && g_late_out) g_late_out->SetSyncSupported(true);
 }
 
@@ -87,10 +89,10 @@ bool TerminalDecodesUtf8(TOutput& out, TInput& keyboard, int timeout_ms) {
   return ProbeTerminal(out, keyboard, timeout_ms).utf8;
 }
 
-void ListenForLateAnswers(TOutput* out, bool cursor_report_missing, bool answer_outstanding) {
+void ListenForLateAnswers(TOutput* out, bool cursor_report_missing, bool mode_answer_outstanding) {
   g_late_out = out;
   g_cursor_report_missing = cursor_report_missing;
-  g_answer_outstanding = answer_outstanding;
+  g_mode_answer_outstanding = mode_answer_outstanding;
   // The probe left its question outstanding when no answer came in time.
   if (!cursor_report_missing) ExpectCursorReport(false);
   SetCursorReportSink(OnLateCursorReport);
@@ -99,9 +101,10 @@ void ListenForLateAnswers(TOutput* out, bool cursor_report_missing, bool answer_
 
 void AwaitLateAnswers(TInput& keyboard, int timeout_ms) {
   const long deadline = MonotonicMs() + timeout_ms;
-  while (g_answer_outstanding && !keyboard.InputClosed()) {
+  while ((g_mode_answer_outstanding || CursorReportExpected()) && !keyboard.InputClosed()) {
     const long left = deadline - MonotonicMs();
     if (left <= 0 || !keyboard.WaitInput(static_cast<int>(left))) break;
   }
-  g_answer_outstanding = false;
+  g_mode_answer_outstanding = false;
+  ExpectCursorReport(false);
 }

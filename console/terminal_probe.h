@@ -26,7 +26,8 @@ bool TerminalDecodesUtf8(TOutput& out, TInput& keyboard, int timeout_ms);
 // After a probe that got no cursor report in time: the first one that still
 // comes counts, and when it shows UTF-8 the device turns translation on and
 // repaints. A mode report that comes late turns synchronized output on.
-void ListenForLateAnswers(TOutput* out, bool cursor_report_missing, bool answer_outstanding);
+// `mode_answer_outstanding`: the answer to the mode question is still owed.
+void ListenForLateAnswers(TOutput* out, bool cursor_report_missing, bool mode_answer_outstanding);
 
 // Before the terminal gets its settings back: reads the answer to a question
 // still outstanding, for at most `timeout_ms`, so that it is not echoed.

@@ -1,6 +1,10 @@
 #include "console/terminal_probe.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "console_fixture.h"
 
@@ -83,6 +87,30 @@ TEST_F(TerminalProbe, ALateLatin1AnswerKeepsTheBytesRaw) {
   ProbeTerminal(*ConOut, *ConIn, 50);
   ListenForLateAnswers(ConOut, true, true);
   Type("\x1b[1;3R");
+  EXPECT_FALSE(KeyReady());
+  EXPECT_FALSE(ConOut->Utf8());
+  SetCursorReportSink(nullptr);
+  SetModeReportSink(nullptr);
+}
+
+// On the way out every answer still owed is read, so that the shell never
+// echoes one: the mode answer came, the cursor answer is still on its way.
+TEST_F(TerminalProbe, TheWayOutReadsEveryAnswerStillOwed) {
+  ProbeTerminal(*ConOut, *ConIn, 50);
+  ListenForLateAnswers(ConOut, true, true);
+  Type("\x1b[?2026;2$y");
+  const int keyboard = in_pipe_[1];
+  std::thread late([keyboard] {
+    usleep(60000);
+    const char answer[] = "\x1b[1;3R";
+    ssize_t ignored = write(keyboard, answer, sizeof answer - 1);
+    (void)ignored;
+  });
+  AwaitLateAnswers(*ConIn, 2000);
+  late.join();
+  int unread = -1;
+  ASSERT_EQ(ioctl(in_pipe_[0], FIONREAD, &unread), 0);
+  EXPECT_EQ(unread, 0) << "the cursor answer was left for the shell";
   EXPECT_FALSE(KeyReady());
   EXPECT_FALSE(ConOut->Utf8());
   SetCursorReportSink(nullptr);
