@@ -12,7 +12,8 @@ reads them) and ANSI colour sequences take no room and are dropped. A listing li
 in a copy saved from the viewer, so that what the reader saves is what was tested. Each article's listings are
 then written to a scratch folder and built with the commands the article gives the reader, and the programs
 are run: the fire demo for a bounded number of frames, and in a pseudo-terminal until a key stops it; the dos
-program in a small interpreter of the 8086 instructions and dos services it uses.
+.com programs in a small interpreter of the 8086 instructions and dos services they use. The C door for dos is
+built and run with this machine's gcc, since no dos cross compiler is a Debian package; the check says so.
 
 Usage: check_listings.py RESOURCES_DIR ARTICLE...
        check_listings.py RESOURCES_DIR --all
@@ -1249,6 +1250,78 @@ def check_screen_writer(text, work):
         raise Fault("b800.com writes past the first screen page")
 
 
+# The dos cross toolchains the article names. None of them is a Debian package; the article's commands for them
+# are checked for the file names they use, and the C door is built and run with this machine's gcc instead.
+DOS_TOOLCHAINS = {
+    "wcl -bt=dos -l=dos -ms welcome.c": "Open Watcom",
+    "i586-pc-msdosdjgpp-gcc -O2 -o welcome.exe welcome.c": "DJGPP",
+    "fpc -Pi8086 -Tmsdos welcome.pas": "Free Pascal's 8086 compiler",
+}
+
+
+def dos_transcript(text, command):
+    """The lines the article shows under "C:\\> command" in its DOSBox session."""
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        if line.strip().lower() == f"c:\\> {command}":
+            shown = []
+            for after in lines[i + 1:]:
+                if not after.strip() or after.strip().startswith(("C:\\>", "$ ")):
+                    break
+                shown.append(after.strip())
+            return shown
+    raise Fault(f"the article never shows '{command}' run at a C:\\> prompt")
+
+
+def check_drop_file(listing):
+    """The sample DOOR.SYS holds the fields where a door looks for them."""
+    fields = [line.strip() for line in listing.split("\n")[:-1]]
+    if len(fields) not in (31, 52):
+        raise Fault(f"DOOR.SYS has {len(fields)} lines; boards write 31 or 52")
+    if not re.fullmatch(r"COM\d:", fields[0]):
+        raise Fault(f"DOOR.SYS line 1 should be the port (COM0: to COM9:), not {fields[0]!r}")
+    if not (fields[17].isdigit() and fields[18].isdigit() and int(fields[17]) // 60 == int(fields[18])):
+        raise Fault(f"DOOR.SYS lines 18 and 19 give the time left as {fields[17]} seconds, {fields[18]} minutes")
+    if fields[19] not in ("GR", "NG", "7E", "RIP") or not fields[20].isdigit():
+        raise Fault(f"DOOR.SYS lines 20 and 21 should be the graphics and the rows, not {fields[19:21]}")
+
+
+def check_door(listings, text, work):
+    """welcome.c, built as the article builds it on Linux, greets the caller of the article's DOOR.SYS, as
+    written on Linux and as a board on dos writes it (CR LF), and refuses a drop file it cannot use."""
+    need("gcc")
+    check_drop_file(listings["DOOR.SYS"])
+    command = "gcc -std=c89 -Wall -o welcome welcome.c"
+    build(text, work, command)
+    if "warning" in run("gcc -std=c89 -pedantic -Wall -Wextra -o welcome welcome.c", work)[2]:
+        raise Fault("welcome.c is not clean C89: gcc -std=c89 -pedantic -Wall -Wextra warns")
+    out = run("./welcome DOOR.SYS", work)[1]
+    check_transcript(text, "./welcome DOOR.SYS", out, "welcome")
+    if dos_transcript(text, "welcome door.sys") != out.rstrip("\n").split("\n"):
+        raise Fault(f"welcome prints {out!r}, the article's DOSBox run shows something else")
+    with open(os.path.join(work, "DOOR.SYS"), "rb") as f:
+        drop = f.read()
+    variants = {
+        "CRLF.SYS": (drop.replace(b"\n", b"\r\n"), 0, out),
+        "LONG.SYS": (drop.replace(b"Rask Tollen", b"Rask Tollen " + b"x" * 200, 1), 0, None),
+        "SHORT.SYS": (b"\n".join(drop.split(b"\n")[:20]) + b"\n", 1, ""),
+    }
+    for name, (data, status, expected) in variants.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        got, printed, _ = run(f"./welcome {name}", work, expect_ok=False)
+        if got != status or (expected is not None and printed != expected):
+            raise Fault(f"welcome with {name} exits with {got} and prints {printed!r}")
+        if name == "LONG.SYS" and "42 minutes left, 25 rows, ansi colour." not in printed:
+            raise Fault(f"welcome loses its place in a drop file with a long name line: {printed!r}")
+    if run("./welcome", work, expect_ok=False)[0] == 0 or run("./welcome NONE.SYS", work, expect_ok=False)[0] == 0:
+        raise Fault("welcome exits with 0 without a drop file")
+    for command, toolchain in DOS_TOOLCHAINS.items():
+        say_command(text, command)
+    return ("welcome.c built and run with gcc; not run: the dos builds with "
+            f"{', '.join(DOS_TOOLCHAINS.values())}, which this machine does not have")
+
+
 def check_crossdos(listings, text, work):
     need("nasm")
     output, code = ComProgram(build_com(text, work, "hello")).run()
@@ -1262,6 +1335,7 @@ def check_crossdos(listings, text, work):
     if output.decode("latin-1") != expected:
         raise Fault(f"hello.com prints {output!r}, the article shows {expected!r}")
     check_screen_writer(text, work)
+    return check_door(listings, text, work)
 
 
 class BatchMenu:
@@ -1422,14 +1496,15 @@ def check_article(resources, name):
             with open(os.path.join(work, listing), "w") as f:
                 f.write(body)
         try:
-            CHECKS[name](listings, text, work)
+            note = CHECKS[name](listings, text, work)
         except Skip as e:
             return [], f"{name}: skipped: {e}", None
         except Fault as e:
             return [f"{name}.txt: {e}"], None, None
         except subprocess.TimeoutExpired as e:
             return [f"{name}.txt: '{e.cmd[-1]}' did not finish in {e.timeout} seconds"], None, None
-    return [], None, f"{name}: {', '.join(listings)} build and run as the article says"
+    passed = f"{name}: {', '.join(listings)} build and run as the article says"
+    return [], None, f"{passed} ({note})" if note else passed
 
 
 def main(argv):
