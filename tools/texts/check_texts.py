@@ -46,12 +46,13 @@ EXPECTED_SIZES = {
 # tutorials, a news column with real items): their own sizes, held to the same give or take a third, so that a
 # cut or swapped file is still caught.
 REWRITTEN_SIZES = {
-    "firepi": 21751,
-    "news": 7041,
-    "webapps": 15055,
-    "enigmain": 6778,
-    "dosapps": 9756,
-    "crossdos": 11328,
+    "firepi": 22677,
+    "news": 7869,
+    "webapps": 17826,
+    "enigmain": 10128,
+    "dosapps": 10620,
+    "crossdos": 17830,
+    "cross": 12885,
 }
 EXPECTED_SIZES.update(REWRITTEN_SIZES)
 
