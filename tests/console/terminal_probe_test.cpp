@@ -8,7 +8,15 @@
 
 #include "console_fixture.h"
 
-using TerminalProbe = ConsoleFixture;
+// The late answers' sinks stay set after a test: they are taken away here.
+class TerminalProbe : public ConsoleFixture {
+ protected:
+  void TearDown() override {
+    SetCursorReportSink(nullptr);
+    SetModeReportSink(nullptr);
+    ConsoleFixture::TearDown();
+  }
+};
 
 TEST_F(TerminalProbe, OneColumnMeansUtf8AndKeysSurvive) {
   // The answer, and a Shift-F3 of xterm after it in the same bytes.
@@ -79,8 +87,6 @@ TEST_F(TerminalProbe, ALateAnswerStillCounts) {
   EXPECT_EQ(GetKey(), 0);
   EXPECT_EQ(GetKey(), 86);
   EXPECT_FALSE(ConOut->Utf8());
-  SetCursorReportSink(nullptr);
-  SetModeReportSink(nullptr);
 }
 
 TEST_F(TerminalProbe, ALateLatin1AnswerKeepsTheBytesRaw) {
@@ -89,8 +95,6 @@ TEST_F(TerminalProbe, ALateLatin1AnswerKeepsTheBytesRaw) {
   Type("\x1b[1;3R");
   EXPECT_FALSE(KeyReady());
   EXPECT_FALSE(ConOut->Utf8());
-  SetCursorReportSink(nullptr);
-  SetModeReportSink(nullptr);
 }
 
 // On the way out every answer still owed is read, so that the shell never
@@ -113,6 +117,4 @@ TEST_F(TerminalProbe, TheWayOutReadsEveryAnswerStillOwed) {
   EXPECT_EQ(unread, 0) << "the cursor answer was left for the shell";
   EXPECT_FALSE(KeyReady());
   EXPECT_FALSE(ConOut->Utf8());
-  SetCursorReportSink(nullptr);
-  SetModeReportSink(nullptr);
 }
