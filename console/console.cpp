@@ -1,7 +1,6 @@
 // The console facade: free procedures over the one output and input device.
 #include "console/console.h"
 
-#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,17 +11,12 @@
 
 TOutput* ConOut = nullptr;
 TInput* ConIn = nullptr;
-std::uint8_t TermCols = 80;
 TConsoleImageRec SavedScreen{};
 ShortStr PausePrompt = "Press a Key to continue...";
 
 void (*SleepHook)(unsigned milliseconds) = SleepMilliseconds;
 
-void InitConsole(int fd) {
-  int width = 80;
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) width = size.ws_col;
-  TermCols = static_cast<std::uint8_t>(width);
+void InitConsole() {
   std::memset(&SavedScreen, 0, sizeof SavedScreen);
   PausePrompt = "Press a Key to continue...";
 }

@@ -1,8 +1,7 @@
 // The console facade: the free procedures through which the rest of the
 // magazine draws and reads keys, over the one output device and the one input
 // device that the entry creates. It also holds the pipe colour code writer and
-// the two-letter screen codes, the terminal geometry read at start-up, one shared
-// saved screen and the pause prompt.
+// the two-letter screen codes, one shared saved screen and the pause prompt.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +13,11 @@
 
 extern TOutput* ConOut;
 extern TInput* ConIn;
-extern std::uint8_t TermCols;
 extern TConsoleImageRec SavedScreen;
 extern ShortStr PausePrompt;
 
-// Reads the terminal size of `fd` (80x25 when it is not a terminal or reports 0)
-// and sets the geometry, the saved screen and the pause prompt.
-void InitConsole(int fd = 1);
+// Empties the shared saved screen and sets the pause prompt.
+void InitConsole();
 
 // The wait behind SleepMs; tests replace it to count pauses without sleeping.
 extern void (*SleepHook)(unsigned milliseconds);

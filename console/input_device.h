@@ -123,7 +123,5 @@ class TInputLinux {
   bool scan_code_next_ = false;  // the last byte handed out was the 0 of an extended key
 };
 
-class TInput : public TInputLinux {
- public:
-  using TInputLinux::TInputLinux;
-};
+// The program's device: the Linux one, under the name the rest of the code uses.
+using TInput = TInputLinux;

@@ -225,7 +225,5 @@ class TOutputLinux {
   std::string mirror_file_;  // where each repaint leaves a copy of the mirror, when set
 };
 
-class TOutput : public TOutputLinux {
- public:
-  using TOutputLinux::TOutputLinux;
-};
+// The program's device: the Linux one, under the name the rest of the code uses.
+using TOutput = TOutputLinux;

@@ -31,7 +31,6 @@ bool IsSocket(int fd) {
 // The caller's window, as their client reports it: the page moves to its new
 // place in it (centred, or cut at the edges) and is drawn there again.
 void OnCallerWindowSize(int columns, int rows) {
-  TermCols = static_cast<std::uint8_t>(columns);
   if (ConOut == nullptr || (ConOut->WindowRows() == rows && ConOut->WindowCols() == columns)) return;
   ConOut->SetWindow(rows, columns);
   ConOut->Repaint();

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   InstallExitHandlers();
   InstallResizeHandler();
   SetInputDescriptor(door.input_fd);
-  InitConsole(door.output_fd);
+  InitConsole();
   // A reader's own terminal comes back as it was; a caller's keeps one screen.
   SetAlternateScreenWanted(!door.active);
   ConOut = new TOutput(true, door.output_fd);

@@ -26,9 +26,9 @@ constexpr int kBarColumn = 37;
 constexpr int kBarRow = 23;
 constexpr std::size_t kBlockSize = 4096;
 constexpr std::uint8_t kReadWriteDenyNone = 66;
-constexpr std::uint8_t kKeyEnter = 13;
+constexpr std::uint8_t kKeyEnter = '\r';
 constexpr std::uint8_t kKeyCtrlS = 19;
-constexpr std::uint8_t kKeyEscape = 27;
+constexpr std::uint8_t kKeyEscape = '\x1b';
 constexpr int kKeyRow = 25;
 // How long a word on the key row stays when no key comes.
 constexpr int kKeyRowWordMs = 3000;

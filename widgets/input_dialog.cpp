@@ -38,7 +38,7 @@ constexpr std::uint8_t kNoChosenAttr = 79;   // white on red
 constexpr std::uint8_t kPromptAttr = 127;
 constexpr std::uint8_t kEditFillAttr = 120;
 constexpr std::uint8_t kEditTextAttr = 112;
-constexpr std::uint8_t kKeyEnter = 13;
+constexpr std::uint8_t kKeyEnter = '\r';
 
 }  // namespace
 

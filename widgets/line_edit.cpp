@@ -12,10 +12,10 @@
 namespace {
 
 constexpr std::size_t kMaxText = 80;
-constexpr std::uint8_t kKeyBackspace = 8;
-constexpr std::uint8_t kKeyEnter = 13;
+constexpr std::uint8_t kKeyBackspace = '\b';
+constexpr std::uint8_t kKeyEnter = '\r';
 constexpr std::uint8_t kKeyCtrlY = 25;
-constexpr std::uint8_t kKeyEscape = 27;
+constexpr std::uint8_t kKeyEscape = '\x1b';
 
 class LineEditor {
  public:

@@ -5,26 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
+#include "console/csi_tokenizer.h"
 #include "util/file_access.h"
+#include "util/platform.h"
 #include "util/string_utils.h"
 
 namespace {
 
 constexpr std::size_t kLineLimit = 255;
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote == 0) errno = ENOSPC;
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
 
 // Reads a file line by line; a line ends at LF, CR, or CR followed by LF.
 class LineReader {
@@ -81,14 +72,28 @@ class LineReader {
 
 ShortStr StripAnsiColours(const ShortStr& text) {
   ShortStr result;
-  bool skipping = false;
+  TCsiTokenizer tokenizer;
+  // Text after a sequence that does not end in "m" (a cursor move, or ESC and
+  // any other byte) is dropped up to and including the next "m": saved copies
+  // have always read so.
+  bool dropping = false;
   for (char ch : text) {
-    if (ch == '\x1b') {
-      skipping = true;
-    } else if (skipping) {
-      if (ch == 'm') skipping = false;
-    } else {
-      result += ch;
+    const auto byte = static_cast<std::uint8_t>(ch);
+    const TCsiState before = tokenizer.State();
+    switch (tokenizer.Feed(byte)) {
+      case TCsiStep::Text:
+        if (!dropping)
+          result += ch;
+        else if (ch == 'm')
+          dropping = false;
+        break;
+      case TCsiStep::Swallowed:
+        if (before == TCsiState::Normal) dropping = true;                // the ESC
+        if (before == TCsiState::EscapeSeen && ch == 'm') dropping = false;  // ESC m
+        break;
+      case TCsiStep::Sequence:
+        dropping = tokenizer.Sequence().Final != 'm';
+        break;
     }
   }
   return result;

@@ -19,7 +19,7 @@ inline void OpenConsolePipes(int (&out)[2], int (&in)[2]) {
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   fcntl(out[1], F_SETPIPE_SZ, 1 << 20);
   SetInputDescriptor(in[0]);
-  InitConsole(out[1]);
+  InitConsole();
 }
 
 // Frees the devices, gives the keyboard its own descriptor back and closes

@@ -172,7 +172,6 @@ TEST_F(Facade, ResetTerminalSetsTheCharacterSetForRawOutputOnly) {
   EXPECT_EQ(Drain(), "\x1b[0;93;44m");
 }
 
-TEST_F(Facade, GeometryWithoutATerminal) {
-  EXPECT_EQ(TermCols, 80);
+TEST_F(Facade, PausePromptAfterInit) {
   EXPECT_EQ(PausePrompt, "Press a Key to continue...");
 }

@@ -32,7 +32,7 @@ class FuzzConsole {
       key_writer_fd_ = fds[1];
     SetInputDescriptor(key_fd_);
     SleepHook = [](unsigned) {};
-    InitConsole(null_fd);
+    InitConsole();
     ConOut = new TOutput(true, null_fd);
     ConOut->SetUtf8(utf8);
     ConIn = new TInput();
