@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "util/short_string.h"
@@ -15,11 +16,15 @@ struct TCoord {
   std::uint8_t Len;   // mark cells in the run
 };
 
-// The marks of the header on screen, in reading order; rebuilt for every article.
-extern std::vector<TCoord> FieldMarks;
+// The marks of a header on screen, in reading order.
+using TFieldMarks = std::vector<TCoord>;
 
-void ShowArticle(const ShortStr& key, const ShortStr& title, const ShortStr& author, const ShortStr& category);
-// Finds the runs of `mark` on the screen, blanks them with `fill` and records them.
-void ScanFieldMarks(char mark, char fill);
-// Writes `text` into field `index`; a field of several cells is padded or cut to fit.
-void FillField(std::size_t index, const ShortStr& text);
+struct TSession;
+
+void ShowArticle(TSession& session, std::string_view key, const ShortStr& title, const ShortStr& author,
+                 const ShortStr& category);
+// Finds the runs of `mark` on the screen, blanks them with `fill` and answers them.
+TFieldMarks ScanFieldMarks(char mark, char fill);
+// Writes `text` into field `index` of `marks`; a field of several cells is
+// padded or cut to fit.
+void FillField(const TFieldMarks& marks, std::size_t index, const ShortStr& text);

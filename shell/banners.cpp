@@ -41,8 +41,6 @@ const char* const kHelpLines[] = {
     kBoardLine,
     "",
 };
-ShortStr g_exit_note;
-ShortStr g_reader_name;
 
 std::string HelpTitle() { return std::string("[]  v e s k   m a g a z i n e   ") + kVeskVersion; }
 
@@ -65,9 +63,6 @@ std::string HelpTitle() { return std::string("[]  v e s k   m a g a z i n e   ")
   std::_Exit(0);
 }
 }  // namespace
-
-void SetExitNote(const ShortStr& note) { g_exit_note = note; }
-void SetReaderName(const ShortStr& name) { g_reader_name = name; }
 
 void ShowHelp() {
   // Written on the terminal's own screen, where it stays after the end.
@@ -92,14 +87,14 @@ void PrintHelp() {
 
 void PrintVersion() { PrintAndExit(std::string("vesk ") + kVeskVersion + "\n"); }
 
-void ShowExitBanner() {
+void ShowExitBanner(std::string_view note, std::string_view reader_name) {
   NewLine();
-  if (!g_exit_note.empty()) {
-    WriteLineText(ShortStr("   ") + g_exit_note);
+  if (!note.empty()) {
+    WriteLineText("   " + std::string(note));
     NewLine();
   }
   WriteLineText(kBannerTitle);
   WriteLineText(kBannerAddress);
-  if (!g_reader_name.empty()) WriteLineText(ShortStr("   thanks for reading, ") + g_reader_name + "!");
+  if (!reader_name.empty()) WriteLineText("   thanks for reading, " + std::string(reader_name) + "!");
   NewLine();
 }

@@ -1,7 +1,7 @@
 // The help text of the command line, the version line and the exit banner.
 #pragma once
 
-#include "util/short_string.h"
+#include <string_view>
 
 // Writes the help text from the top of the cleared screen, gives the terminal
 // its settings back and ends the process with status 0.
@@ -18,8 +18,6 @@
 // terminal.
 inline constexpr char kBannerTitle[] = ">  VESK emag.";
 inline constexpr char kBannerAddress[] = "   https://vesk.example";
-void ShowExitBanner();
-// A line the exit banner opens with (why a caller's visit ended); empty: none.
-void SetExitNote(const ShortStr& note);
-// The caller's handle, thanked in the exit banner; empty: nobody named.
-void SetReaderName(const ShortStr& name);
+// The banner, opened by `note` (why a caller's visit ended) and closed by a
+// thanks to `reader_name` (the caller's handle), each only when not empty.
+void ShowExitBanner(std::string_view note, std::string_view reader_name);

@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "console/input_device.h"
 #include "console/telnet_link.h"
-#include "shell/banners.h"
 #include "shell/shutdown.h"
 #include "util/platform.h"
 #include "util/string_utils.h"
@@ -98,8 +97,7 @@ void ShowNotice(const ShortStr& text) {
 
 [[noreturn]] void EndVisit(const ShortStr& why) {
   g_ending = true;
-  SetExitNote(why);
-  ShutDownAndExit();
+  ShutDownAndExit(why);
 }
 
 void CheckLimits() {

@@ -7,10 +7,10 @@
 #include "console/console.h"
 #include "shell/article.h"
 #include "shell/hotkeys.h"
-#include "shell/program_state.h"
 #include "shell/resources.h"
 #include "shell/scratch_files.h"
 #include "shell/screen_transition.h"
+#include "shell/session.h"
 #include "widgets/lightbar.h"
 
 namespace {
@@ -67,10 +67,10 @@ const Catalogue kTutorsCatalogue = {kTutors, sizeof kTutors / sizeof kTutors[0],
 const Catalogue kArticlesCatalogue = {kArticles, sizeof kArticles / sizeof kArticles[0], "articles", "articles.ans", 37,
                                       "|10|16", "|02|16", 10, 2};
 
-void RunCatalogue(const Catalogue& catalogue) {
+void RunCatalogue(TSession& session, const Catalogue& catalogue) {
   std::int32_t remembered = 0;
   bool done = false;
-  bool ascii = !AsciiSuffix.empty();
+  const bool ascii = session.Ascii();
   TBar bar;
   for (std::int32_t i = 0; i < catalogue.count; ++i) bar.AddItem(catalogue.entries[i].line);
   bar.AddItem("[ b a c k ]");
@@ -84,13 +84,13 @@ void RunCatalogue(const Catalogue& catalogue) {
   bar.ArrowAttr = ascii ? 7 : catalogue.ansi_arrow;
   bar.ScrollAttr = 0;
   bar.ThumbAttr = ascii ? 7 : 8;
-  bar.OnKey = OnHotkey;
+  bar.OnKey = HotkeysOf(session);
 
   // Written anew on every visit, in the mode of the moment.
-  const ShortStr screen = ScratchPath(catalogue.screen_file);
-  WriteResourceToFile(catalogue.screen + AsciiSuffix, screen);
+  const std::string screen = ScratchPath(catalogue.screen_file);
+  WriteResourceToFile(catalogue.screen + session.AsciiSuffix, screen);
   while (!done) {
-    CurrentScreen = screen;
+    session.CurrentScreen = screen;
     ScreenTransition();
     DisplayAnsiFile(screen, 1000);
     std::int32_t result = bar.Run(18, 14, 44, 7, remembered < 0 ? 0 : remembered);
@@ -100,16 +100,16 @@ void RunCatalogue(const Catalogue& catalogue) {
       done = true;
     } else {
       const CatalogueEntry& entry = catalogue.entries[remembered];
-      ShowArticle(entry.key, entry.title, entry.author, entry.category);
+      ShowArticle(session, entry.key, entry.title, entry.author, entry.category);
     }
   }
 }
 
 }  // namespace
 
-void TutorsMenu() { RunCatalogue(kTutorsCatalogue); }
+void TutorsMenu(TSession& session) { RunCatalogue(session, kTutorsCatalogue); }
 
-void ArticlesMenu() {
-  RunCatalogue(kArticlesCatalogue);
+void ArticlesMenu(TSession& session) {
+  RunCatalogue(session, kArticlesCatalogue);
   SetForeground(7);
 }

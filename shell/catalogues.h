@@ -2,5 +2,7 @@
 // catalogue screen; each entry opens its article.
 #pragma once
 
-void TutorsMenu();
-void ArticlesMenu();
+struct TSession;
+
+void TutorsMenu(TSession& session);
+void ArticlesMenu(TSession& session);

@@ -9,14 +9,10 @@
 #include "console/console.h"
 #include "console/input_device.h"
 #include "console/telnet_link.h"
-#include "shell/banners.h"
 #include "shell/caller_limits.h"
 #include "shell/drop_file.h"
-#include "shell/program_state.h"
-#include "shell/scratch_files.h"
-#include "shell/shutdown.h"
+#include "shell/session.h"
 #include "util/platform.h"
-#include "widgets/ansi_viewer.h"
 
 namespace {
 
@@ -113,7 +109,7 @@ bool PrepareDoorSession(const CommandLine& options, DoorSession& session, std::s
   return true;
 }
 
-void StartDoorSession(const DoorSession& session) {
+void StartDoorSession(const DoorSession& session, TSession& run) {
   if (!session.active) return;
   if (session.telnet) {
     TelnetLink& link = InstallTelnetLink(session.output_fd);
@@ -125,8 +121,8 @@ void StartDoorSession(const DoorSession& session) {
       link.AskWindowSize();
     }
   }
-  ViewerSavingOff = true;
-  SetReaderName(session.handle);
+  run.SavingOff = true;
+  run.ReaderName = session.handle;
 }
 
 void StartCallerClock(const DoorSession& session) {

@@ -32,9 +32,12 @@ constexpr double kDefaultTelnetMinutes = 60;
 // terminal has not been touched then.
 bool PrepareDoorSession(const CommandLine& options, DoorSession& session, std::string& error);
 
+struct TSession;
+
 // Once the devices exist: the telnet link on the connection, the negotiation and
-// the settings of a caller's run (saving off, the name for the exit banner).
-void StartDoorSession(const DoorSession& session);
+// the settings of a caller's run in `run` (saving off, the name for the exit
+// banner).
+void StartDoorSession(const DoorSession& session, TSession& run);
 // The time and idle limits, from now on; after every other wait hook is set.
 void StartCallerClock(const DoorSession& session);
 

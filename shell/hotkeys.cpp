@@ -4,47 +4,48 @@
 #include "ansi/ansi_display.h"
 #include "console/console.h"
 #include "shell/music_player.h"
-#include "shell/program_state.h"
 #include "shell/resources.h"
+#include "shell/session.h"
 #include "shell/shutdown.h"
-#include "widgets/ansi_viewer.h"
 
-void OnHotkey(char key, std::int32_t) {
+void OnHotkey(TSession& session, char key, std::int32_t) {
   if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
   switch (key) {
     case 'X':
       ShutDownAndExit();
     case 'T':
     case 'M':
-      if (!TracksMenuOpen) TracksMenu(OnHotkey);
+      if (!session.TracksMenuOpen) TracksMenu(session, HotkeysOf(session));
       break;
     case 'P':
-      TogglePause();
+      TogglePause(session);
       break;
     case 'H':
-      if (!TracksMenuOpen) ShowHelpScreen();
+      if (!session.TracksMenuOpen) ShowHelpScreen(session);
       break;
     case 'A':
-      AsciiSuffix = AsciiSuffix.empty() ? "_asc" : "";
+      session.AsciiSuffix = session.Ascii() ? "" : "_asc";
       break;
     case '-':
-      DisplayPace = DisplayPace >= 20 ? DisplayPace - 20 : 0;
+      session.DisplayPace = session.DisplayPace >= 20 ? session.DisplayPace - 20 : 0;
       break;
     case '+':
-      DisplayPace += 20;
+      session.DisplayPace += 20;
       break;
     default:
       break;
   }
-  // A viewer opened later draws its progress bar in the matching character set.
-  ViewerAsciiSuffix = AsciiSuffix;
 }
 
-void ShowHelpScreen() {
+std::function<void(char key, std::int32_t index)> HotkeysOf(TSession& session) {
+  return [&session](char key, std::int32_t index) { OnHotkey(session, key, index); };
+}
+
+void ShowHelpScreen(const TSession& session) {
   // The help screen is the ANSI one in both modes.
-  ShowResourceScreen("help");
+  ShowResourceScreen("help", session.DisplayPace);
   WaitKey();
   SetForeground(7);
   ClearConsole();
-  DisplayAnsiFile(CurrentScreen, DisplayPace);
+  DisplayAnsiFile(session.CurrentScreen, session.DisplayPace);
 }

@@ -5,6 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-void OnHotkey(char key, std::int32_t index);
-void ShowHelpScreen();
+struct TSession;
+
+void OnHotkey(TSession& session, char key, std::int32_t index);
+// The hotkeys of `session` as a lightbar's key callback.
+std::function<void(char key, std::int32_t index)> HotkeysOf(TSession& session);
+void ShowHelpScreen(const TSession& session);

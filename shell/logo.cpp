@@ -1,11 +1,11 @@
 // The start-up logo and its glowing credit line.
 #include "shell/logo.h"
 
-#include "shell/program_state.h"
 #include "shell/resources.h"
+#include "shell/session.h"
 #include "widgets/type_writer.h"
 
-void ShowLogo() {
-  ShowResourceScreen("logo" + AsciiSuffix);
+void ShowLogo(const TSession& session) {
+  ShowResourceScreen("logo" + session.AsciiSuffix, session.DisplayPace);
   TypeText(3, 24, "ansi by Pallid/Qent!");
 }

@@ -2,4 +2,6 @@
 // pace, then the artist's credit typed out under it.
 #pragma once
 
-void ShowLogo();
+struct TSession;
+
+void ShowLogo(const TSession& session);

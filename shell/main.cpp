@@ -2,6 +2,7 @@
 // main menu, and the exit sequence on the way out.
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -11,34 +12,44 @@
 #include "shell/banners.h"
 #include "shell/command_line.h"
 #include "shell/door_mode.h"
+#include "shell/exit_steps.h"
 #include "shell/logo.h"
 #include "shell/main_menu.h"
 #include "shell/music_player.h"
-#include "shell/program_state.h"
 #include "shell/scratch_files.h"
+#include "shell/session.h"
 #include "shell/shutdown.h"
 #include "shell/size_notice.h"
 #include "util/file_access.h"
-#include "util/string_utils.h"
-#include "widgets/ansi_viewer.h"
+#include "util/platform.h"
 
 namespace {
 
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The current folder ending in "/"; empty when its path cannot be read.
+std::string CurrentFolder() {
+  char here[PATH_MAX];
+  if (getcwd(here, sizeof here) != nullptr && here[0] == '/') return WithSlash(here);
+  return std::string();
+}
+
 // The executable's folder, or the current folder when its path cannot be read.
-ShortStr FindProgramDir() {
-  ShortStr exe = ExePath();
-  if (!exe.empty()) return WithTrailingSlash(PathPart(exe));
-  char here[256];
-  if (getcwd(here, sizeof here) != nullptr && here[0] == '/') return WithTrailingSlash(ShortStr(here));
-  return "/";
+std::string FindProgramDir() {
+  const std::string exe = ExePath();
+  if (!exe.empty()) return WithSlash(PathPart(exe));
+  const std::string here = CurrentFolder();
+  return here.empty() ? "/" : here;
 }
 
 // The folder the reader started the magazine from, where saved articles go;
 // "./" when its path cannot be read.
-ShortStr CurrentFolderForSaves() {
-  char here[ShortStr::kMaxLength + 1];
-  if (getcwd(here, sizeof here) != nullptr && here[0] == '/') return WithTrailingSlash(ShortStr(here));
-  return "./";
+std::string CurrentFolderForSaves() {
+  const std::string here = CurrentFolder();
+  return here.empty() ? "./" : here;
 }
 
 // A caller's terminal answers over the connection, from farther away.
@@ -66,9 +77,7 @@ void ChooseEncoding(TerminalEncoding encoding, const DoorSession& door) {
 // A bad command line or drop file: one line on standard error, before the
 // terminal has seen a byte.
 [[noreturn]] void RefuseToStart(const std::string& message) {
-  const std::string line = message + "\n";
-  ssize_t ignored = write(2, line.data(), line.size());
-  (void)ignored;
+  WriteAll(2, message + "\n");
   std::_Exit(1);
 }
 
@@ -94,22 +103,22 @@ int main(int argc, char** argv) {
   InitConsole();
   // A reader's own terminal comes back as it was; a caller's keeps one screen.
   SetAlternateScreenWanted(!door.active);
+  TSession session;
   ConOut = new TOutput(true, door.output_fd);
   ConIn = new TInput();
+  AddTerminalExitSteps(session);
   ClearConsole();
 
-  ProgramDir = FindProgramDir();
-  if (options.ascii || door.ascii) AsciiSuffix = "_asc";
+  session.ProgramDir = FindProgramDir();
+  if (options.ascii || door.ascii) session.AsciiSuffix = "_asc";
   // A caller cannot hear the board's speakers and must not play on them.
-  Silent = options.silent || (door.active && !options.music);
+  session.Silent = options.silent || (door.active && !options.music);
   if (options.help) ShowHelp();
 
-  ViewerAsciiSuffix = AsciiSuffix;
-  ViewerSaveDir = CurrentFolderForSaves();
-  ViewerRefusesName = IsScratchFile;
+  session.SaveDir = CurrentFolderForSaves();
   SetDisplayPaceArgument(argc > 2 ? ShortStr(argv[2]) : ShortStr());
 
-  StartDoorSession(door);
+  StartDoorSession(door, session);
   ChooseEncoding(options.encoding, door);
   ResetTerminal();
   // From here on every wait answers a change of window size at once.
@@ -118,15 +127,17 @@ int main(int argc, char** argv) {
   // that change.
   ConOut->SetLeanOutput(true);
   SilenceStandardError();
-  if (!ChooseScratchFolder(door.active)) FatalExit("vesk: no private folder for the scratch files can be made");
+  AddExitStep([](const TWayOut&) { RemoveAllScratchFiles(); }, RemoveAllScratchFiles);
+  if (!ChooseScratchFolder(session.ProgramDir, door.active))
+    FatalExit("vesk: no private folder for the scratch files can be made");
   StartCallerClock(door);
 
-  if (!Silent) LoadPlayer();
+  if (!session.Silent) LoadPlayer(session);
   WaitForWholePage();
-  ShowLogo();
+  ShowLogo(session);
   GreetCaller(door);
   SleepMs(1000);
-  MainMenu();
+  MainMenu(session);
 
   ShutDown();
   return 0;

@@ -4,17 +4,17 @@
 #include "ansi/ansi_display.h"
 #include "shell/catalogues.h"
 #include "shell/hotkeys.h"
-#include "shell/program_state.h"
 #include "shell/resources.h"
 #include "shell/scratch_files.h"
 #include "shell/screen_transition.h"
 #include "shell/sections.h"
+#include "shell/session.h"
 #include "widgets/lightbar.h"
 
-void MainMenu() {
+void MainMenu(TSession& session) {
   std::int32_t highlight = 0;
   bool done = false;
-  bool ascii = !AsciiSuffix.empty();
+  const bool ascii = session.Ascii();
   TBar bar;
   for (const char* entry : {"e d i t o r i a l", "a r t i c l e s", "t u t o r s     ", "a b o u t", "e x i t"})
     bar.AddItem(entry);
@@ -24,13 +24,13 @@ void MainMenu() {
   bar.WaveUpperAttr = 15;
   bar.ScrollAttr = 0;
   bar.ThumbAttr = ascii ? 7 : 8;
-  bar.OnKey = OnHotkey;
+  bar.OnKey = HotkeysOf(session);
 
   // Written once: the menu screen keeps the variant it started with.
-  const ShortStr screen = ScratchPath("menu1.ans");
-  WriteResourceToFile("menu" + AsciiSuffix, screen);
+  const std::string screen = ScratchPath("menu1.ans");
+  WriteResourceToFile("menu" + session.AsciiSuffix, screen);
   while (!done) {
-    CurrentScreen = screen;
+    session.CurrentScreen = screen;
     ScreenTransition();
     DisplayAnsiFile(screen, 1000);
     std::int32_t result = bar.Run(53, 10, 17, 7, highlight);
@@ -38,10 +38,10 @@ void MainMenu() {
     // Enter, Left and Right all act on the highlighted entry.
     highlight = bar.Current;
     switch (highlight) {
-      case 0: ShowEditorial(); break;
-      case 1: ArticlesMenu(); break;
-      case 2: TutorsMenu(); break;
-      case 3: ShowAbout(); break;
+      case 0: ShowEditorial(session); break;
+      case 1: ArticlesMenu(session); break;
+      case 2: TutorsMenu(session); break;
+      case 3: ShowAbout(session); break;
       default: done = true; break;
     }
   }

@@ -2,4 +2,6 @@
 // main menu screen. It returns when the reader chooses "e x i t".
 #pragma once
 
-void MainMenu();
+struct TSession;
+
+void MainMenu(TSession& session);

@@ -8,34 +8,13 @@
 #include "ansi/ansi_display.h"
 #include "console/console.h"
 #include "shell/exit_steps.h"
-#include "shell/program_state.h"
+#include "shell/session.h"
 #include "shell/resources.h"
 #include "shell/scratch_files.h"
 #include "widgets/input_dialog.h"
 #include "widgets/lightbar.h"
 
 namespace {
-
-// The library's entry points, C calling convention; booleans in the low byte.
-using InitFn = int (*)(int device, unsigned freq, unsigned flags);
-using VoidFn = void (*)();
-using LoadFn = int (*)(int mem, const void* file, unsigned offset, unsigned length, unsigned flags);
-using PlayFn = int (*)();
-using SetVolumeFn = int (*)(unsigned volume);
-using GetVolumeFn = int (*)();
-
-struct PlayerEntryPoints {
-  InitFn Init = nullptr;
-  VoidFn Free = nullptr;
-  LoadFn MusicLoad = nullptr;
-  PlayFn MusicPlay = nullptr;
-  VoidFn MusicFree = nullptr;
-  SetVolumeFn SetVolume = nullptr;  // looked up, never called: there is no volume control
-  GetVolumeFn GetVolume = nullptr;
-};
-
-void* PlayerHandle = nullptr;
-PlayerEntryPoints Player;
 
 // Loop forever, interpolate, ramp volumes, keep the module's panning.
 constexpr unsigned kModuleFlags = 0x306;
@@ -70,23 +49,24 @@ const char* const kPanelLines[] = {
 };
 
 template <typename Fn>
-bool LookUp(Fn& entry, const char* name) {
-  entry = reinterpret_cast<Fn>(dlsym(PlayerHandle, name));
+bool LookUp(void* handle, Fn& entry, const char* name) {
+  entry = reinterpret_cast<Fn>(dlsym(handle, name));
   return entry != nullptr;
 }
 
-bool LookUpEntryPoints(ShortStr& missing) {
+bool LookUpEntryPoints(TPlayerLibrary& player, ShortStr& missing) {
+  void* const handle = player.Handle;
   const struct {
     bool found;
     const char* name;
   } lookups[] = {
-      {LookUp(Player.Init, "BASSMOD_Init"), "BASSMOD_Init"},
-      {LookUp(Player.Free, "BASSMOD_Free"), "BASSMOD_Free"},
-      {LookUp(Player.MusicLoad, "BASSMOD_MusicLoad"), "BASSMOD_MusicLoad"},
-      {LookUp(Player.MusicPlay, "BASSMOD_MusicPlay"), "BASSMOD_MusicPlay"},
-      {LookUp(Player.MusicFree, "BASSMOD_MusicFree"), "BASSMOD_MusicFree"},
-      {LookUp(Player.SetVolume, "BASSMOD_SetVolume"), "BASSMOD_SetVolume"},
-      {LookUp(Player.GetVolume, "BASSMOD_GetVolume"), "BASSMOD_GetVolume"},
+      {LookUp(handle, player.Init, "BASSMOD_Init"), "BASSMOD_Init"},
+      {LookUp(handle, player.Free, "BASSMOD_Free"), "BASSMOD_Free"},
+      {LookUp(handle, player.MusicLoad, "BASSMOD_MusicLoad"), "BASSMOD_MusicLoad"},
+      {LookUp(handle, player.MusicPlay, "BASSMOD_MusicPlay"), "BASSMOD_MusicPlay"},
+      {LookUp(handle, player.MusicFree, "BASSMOD_MusicFree"), "BASSMOD_MusicFree"},
+      {LookUp(handle, player.SetVolume, "BASSMOD_SetVolume"), "BASSMOD_SetVolume"},
+      {LookUp(handle, player.GetVolume, "BASSMOD_GetVolume"), "BASSMOD_GetVolume"},
   };
   for (const auto& lookup : lookups) {
     if (!lookup.found) {
@@ -97,78 +77,80 @@ bool LookUpEntryPoints(ShortStr& missing) {
   return true;
 }
 
-bool LoadModule() {
-  return (Player.MusicLoad(0, ModulePath.c_path().c_str(), 0, 0, kModuleFlags) & 0xFF) != 0;
+bool LoadModule(TSession& session) {
+  return (session.Player.MusicLoad(0, session.ModulePath.c_str(), 0, 0, kModuleFlags) & 0xFF) != 0;
 }
 
 }  // namespace
 
-void LoadPlayer() {
-  PlayerPath = ScratchPath("bassmod.so");
-  WriteResourceToFile("bassmodl", PlayerPath);
-  PlayerHandle = dlopen(PlayerPath.c_path().c_str(), RTLD_LAZY);
-  if (PlayerHandle == nullptr) {
+void LoadPlayer(TSession& session) {
+  TPlayerLibrary& player = session.Player;
+  session.PlayerPath = ScratchPath("bassmod.so");
+  WriteResourceToFile("bassmodl", session.PlayerPath);
+  player.Handle = dlopen(session.PlayerPath.c_str(), RTLD_LAZY);
+  if (player.Handle == nullptr) {
     const char* reason = dlerror();
     WriteLineText("Error loading DLL");
     WriteLineText(ShortStr(reason ? reason : ""));
-    MusicDisabled = true;
+    session.MusicDisabled = true;
     return;
   }
   // A library without all of its entry points cannot be called safely.
   ShortStr missing;
-  if (!LookUpEntryPoints(missing)) {
+  if (!LookUpEntryPoints(player, missing)) {
     WriteLineText("Error loading DLL");
     WriteLineText("missing entry point " + missing);
-    MusicDisabled = true;
-    dlclose(PlayerHandle);
-    PlayerHandle = nullptr;
+    session.MusicDisabled = true;
+    dlclose(player.Handle);
+    player = TPlayerLibrary{};
     return;
   }
-  if ((Player.Init(-1, 44100, 0) & 0xFF) == 0) {
-    Player.Init(-2, 44100, 0);
+  if ((player.Init(-1, 44100, 0) & 0xFF) == 0) {
+    player.Init(-2, 44100, 0);
     WriteLineText("Init failed");
-    MusicDisabled = true;
+    session.MusicDisabled = true;
   }
-  if (MusicDisabled) {
-    MusicPlaying = false;
-    Player.MusicFree();
-    Player.Free();
-    dlclose(PlayerHandle);
-    PlayerHandle = nullptr;
+  if (session.MusicDisabled) {
+    session.MusicPlaying = false;
+    player.MusicFree();
+    player.Free();
+    dlclose(player.Handle);
+    player = TPlayerLibrary{};
     return;
   }
-  SetPlayerReleaseStep(ReleasePlayer);
-  PlayTrack("music1");
+  // Nothing of the player is safe in a signal handler; the process's end stops it.
+  AddExitStep([&session](const TWayOut&) { ReleasePlayer(session); });
+  PlayTrack(session, "music1");
 }
 
-void PlayTrack(const ShortStr& name) {
-  if (Silent || MusicDisabled || PlayerHandle == nullptr) return;
-  ModulePath = ScratchPath("music.mod");
+void PlayTrack(TSession& session, std::string_view name) {
+  if (session.Silent || session.MusicDisabled || session.Player.Handle == nullptr) return;
+  session.ModulePath = ScratchPath("music.mod");
   // The module plays from memory, so its file can be rewritten under it.
-  WriteResourceToFile(name, ModulePath);
-  MusicPlaying = false;
-  Player.MusicFree();
-  if (LoadModule()) {
-    Player.MusicPlay();
-    MusicPlaying = true;
+  WriteResourceToFile(name, session.ModulePath);
+  session.MusicPlaying = false;
+  session.Player.MusicFree();
+  if (LoadModule(session)) {
+    session.Player.MusicPlay();
+    session.MusicPlaying = true;
   }
 }
 
-void TogglePause() {
-  if (Silent || MusicDisabled || PlayerHandle == nullptr) return;
-  if (MusicPlaying) {
-    MusicPlaying = false;
-    Player.MusicFree();  // discarded, not paused: P again starts from the top
+void TogglePause(TSession& session) {
+  if (session.Silent || session.MusicDisabled || session.Player.Handle == nullptr) return;
+  if (session.MusicPlaying) {
+    session.MusicPlaying = false;
+    session.Player.MusicFree();  // discarded, not paused: P again starts from the top
     return;
   }
-  if (LoadModule()) {
-    Player.MusicPlay();
-    MusicPlaying = true;
+  if (LoadModule(session)) {
+    session.Player.MusicPlay();
+    session.MusicPlaying = true;
   }
 }
 
-void TracksMenu(const std::function<void(char key, std::int32_t index)>& on_key) {
-  TracksMenuOpen = true;
+void TracksMenu(TSession& session, const std::function<void(char key, std::int32_t index)>& on_key) {
+  session.TracksMenuOpen = true;
   // The panel's colours are read out of its lines, so that the screen mirror
   // holds its cells as they show: a resize repaints them and a restore puts
   // back exactly these.
@@ -197,17 +179,17 @@ void TracksMenu(const std::function<void(char key, std::int32_t index)>& on_key)
     bar.Run(6, 2, 45, 6, remembered);
     remembered = bar.Current;
     if (remembered >= kTrackCount) break;
-    PlayTrack(kTracks[remembered].resource);
+    PlayTrack(session, kTracks[remembered].resource);
   }
-  TracksMenuOpen = false;
+  session.TracksMenuOpen = false;
   SetForeground(7);
   ClearConsole();
-  DisplayAnsiFile(CurrentScreen, 10000);
+  DisplayAnsiFile(session.CurrentScreen, 10000);
 }
 
-void ReleasePlayer() {
-  if (MusicDisabled || PlayerHandle == nullptr) return;
-  MusicPlaying = false;
-  Player.MusicFree();
-  Player.Free();
+void ReleasePlayer(TSession& session) {
+  if (session.MusicDisabled || session.Player.Handle == nullptr) return;
+  session.MusicPlaying = false;
+  session.Player.MusicFree();
+  session.Player.Free();
 }

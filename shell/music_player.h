@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <functional>
 
-#include "util/short_string.h"
+#include <string_view>
 
-void LoadPlayer();
-void PlayTrack(const ShortStr& name);
-void TogglePause();
+struct TSession;
+
+// Writes the library out, loads and initialises it and starts "music1"; on
+// success the release of the player becomes an exit step.
+void LoadPlayer(TSession& session);
+void PlayTrack(TSession& session, std::string_view name);
+void TogglePause(TSession& session);
 // The tracks menu over the screen; `on_key` gets the keys its lightbar does not
 // handle itself (the global hotkeys), as in every menu.
-void TracksMenu(const std::function<void(char key, std::int32_t index)>& on_key);
-void ReleasePlayer();
+void TracksMenu(TSession& session, const std::function<void(char key, std::int32_t index)>& on_key);
+void ReleasePlayer(TSession& session);

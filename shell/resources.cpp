@@ -7,7 +7,6 @@
 
 #include "ansi/ansi_display.h"
 #include "console/console.h"
-#include "shell/program_state.h"
 #include "shell/scratch_files.h"
 #include "shell/shutdown.h"
 #include "util/platform.h"
@@ -57,11 +56,11 @@ void WriteResourceToFile(std::string_view name, std::string_view file) {
   if (close(fd) != 0 && errno != EINTR) CannotWrite(path, ReasonOf(errno));
 }
 
-void ShowResourceScreen(std::string_view name) {
+void ShowResourceScreen(std::string_view name, std::int32_t pace) {
   SetForeground(7);
   ClearConsole();
-  const ShortStr path = CurrentFolderScratchPath("tmp.ans");
+  const std::string path = CurrentFolderScratchPath("tmp.ans");
   WriteResourceToFile(name, path);
-  DisplayAnsiFile(path, DisplayPace);
+  DisplayAnsiFile(path, pace);
   RemoveScratchFile(path);
 }

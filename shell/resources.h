@@ -5,9 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
-
-#include "util/short_string.h"
 
 // One entry of the table generated at build time; Data to End are the bytes.
 struct TResourceEntry {
@@ -28,5 +27,5 @@ bool FindResource(std::string_view name, std::string_view& bytes);
 void WriteResourceToFile(std::string_view name, std::string_view path);
 
 // Clears the screen in light grey, writes the screen resource to "tmp.ans",
-// draws it at the reader's pace and deletes the file again.
-void ShowResourceScreen(std::string_view name);
+// draws it at `pace` (the reader's) and deletes the file again.
+void ShowResourceScreen(std::string_view name, std::int32_t pace);

@@ -17,41 +17,44 @@
 
 #include <atomic>
 
-#include "shell/program_state.h"
-#include "util/string_utils.h"
-
 namespace {
 
 constexpr int kMaxNotedFiles = 64;
-// Room kept after a scratch folder's path for the longest scratch name (an
-// article key with "_hdr.ans"): a path longer than a short text would be cut,
-// and a cut path names another file; two scratch files could even meet under
-// one cut name.
+// The longest path an entry of the table of noted files holds: the table is
+// fixed, for the termination handler, and 64 entries of 256 bytes keep it small.
+// A scratch folder keeps room after its path for the longest scratch name (an
+// article key with "_hdr.ans"); a deeper folder cannot hold the names whole and
+// the private folder is used instead.
+constexpr std::size_t kMaxPath = 255;
 constexpr std::size_t kScratchNameRoom = 32;
 
-bool RoomForNames(std::size_t folder_length) { return folder_length + kScratchNameRoom <= ShortStr::kMaxLength; }
+bool RoomForNames(std::size_t folder_length) { return folder_length + kScratchNameRoom <= kMaxPath; }
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
 
 struct TNotedPath {
   volatile sig_atomic_t used = 0;  // set only after `path` is complete
-  char path[ShortStr::kMaxLength + 1] = {};
+  char path[kMaxPath + 1] = {};
 };
 
 TNotedPath g_noted[kMaxNotedFiles];
-char g_private_dir[ShortStr::kMaxLength + 1] = {};
+char g_private_dir[kMaxPath + 1] = {};
 volatile sig_atomic_t g_private_made = 0;
 
-bool g_chosen = false;
-ShortStr g_scratch_dir;
-ShortStr g_current_prefix;  // folder of "tmp.ans", ending in "/"; empty: bare names
+std::string g_scratch_dir = "./";
+std::string g_current_prefix;  // folder of "tmp.ans", ending in "/"; empty: bare names
 int g_program_dir_lock = -1;
 int g_current_dir_lock = -1;
 
-bool WritableFolder(const ShortStr& dir) { return access(dir.c_path().c_str(), W_OK | X_OK) == 0; }
+bool WritableFolder(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0; }
 
 // Takes the run's exclusive lock on `dir`; false when another copy holds it, or
 // when the folder cannot even be opened to lock it.
-bool LockFolder(const ShortStr& dir, int& lock_fd) {
-  const int fd = open(dir.c_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool LockFolder(const std::string& dir, int& lock_fd) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     close(fd);
@@ -63,21 +66,18 @@ bool LockFolder(const ShortStr& dir, int& lock_fd) {
   return true;
 }
 
-bool SameFolder(const ShortStr& a, const ShortStr& b) {
+bool SameFolder(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  if (stat(a.c_path().c_str(), &sa) != 0 || stat(b.c_path().c_str(), &sb) != 0) return false;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool MakePrivateFolderIn(const char* base) {
   if (base == nullptr || base[0] != '/') return false;
-  const ShortStr pattern = WithTrailingSlash(ShortStr(base)) + "vesk-XXXXXX";
+  std::string pattern = WithSlash(base) + "vesk-XXXXXX";
   if (!RoomForNames(pattern.size() + 1)) return false;  // the final "/" and the names
-  char buffer[ShortStr::kMaxLength + 1];
-  memcpy(buffer, pattern.data(), pattern.size());
-  buffer[pattern.size()] = '\0';
-  if (mkdtemp(buffer) == nullptr) return false;  // mkdtemp makes it mode 0700
-  memcpy(g_private_dir, buffer, pattern.size() + 1);
+  if (mkdtemp(pattern.data()) == nullptr) return false;  // mkdtemp makes it mode 0700
+  memcpy(g_private_dir, pattern.c_str(), pattern.size() + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_private_made = 1;
   return true;
@@ -85,23 +85,23 @@ bool MakePrivateFolderIn(const char* base) {
 
 // The private folder of this run, ending in "/", made on first use under
 // $TMPDIR or /tmp; empty when neither can hold it.
-ShortStr PrivateFolder() {
+std::string PrivateFolder() {
   if (!g_private_made && !MakePrivateFolderIn(getenv("TMPDIR")) && !MakePrivateFolderIn("/tmp")) {
-    return ShortStr();
+    return std::string();
   }
-  return ShortStr(g_private_dir) + "/";
+  return std::string(g_private_dir) + "/";
 }
 
 // The current folder ending in "/", so that messages name the whole path; empty
 // (bare names) when its path is too long for a scratch path.
-ShortStr CurrentFolder() {
-  char here[ShortStr::kMaxLength + 1];
-  if (getcwd(here, sizeof here) == nullptr || here[0] != '/') return ShortStr();
-  const ShortStr folder = WithTrailingSlash(ShortStr(here));
-  return folder.size() + 16 <= ShortStr::kMaxLength ? folder : ShortStr();
+std::string CurrentFolder() {
+  char here[kMaxPath + 1];
+  if (getcwd(here, sizeof here) == nullptr || here[0] != '/') return std::string();
+  const std::string folder = WithSlash(here);
+  return folder.size() + 16 <= kMaxPath ? folder : std::string();
 }
 
-int FindNoted(const ShortStr& path) {
+int FindNoted(std::string_view path) {
   for (int i = 0; i < kMaxNotedFiles; ++i) {
     if (g_noted[i].used && path == g_noted[i].path) return i;
   }
@@ -110,7 +110,7 @@ int FindNoted(const ShortStr& path) {
 
 // Notes `path` before its file exists, so that a signal in between cannot leave
 // the file behind. Answers the slot, or -1 when the table is full.
-int Note(const ShortStr& path) {
+int Note(const std::string& path) {
   for (int i = 0; i < kMaxNotedFiles; ++i) {
     if (g_noted[i].used) continue;
     memcpy(g_noted[i].path, path.data(), path.size());
@@ -128,7 +128,7 @@ void Forget(int slot) {
 
 }  // namespace
 
-bool ChooseScratchFolder(bool private_only) {
+bool ChooseScratchFolder(std::string_view program_folder, bool private_only) {
   for (int* lock_fd : {&g_program_dir_lock, &g_current_dir_lock}) {
     if (*lock_fd >= 0) close(*lock_fd);
     *lock_fd = -1;
@@ -137,10 +137,9 @@ bool ChooseScratchFolder(bool private_only) {
     // A caller's run: nothing of it lands in a folder another node could share.
     g_scratch_dir = PrivateFolder();
     g_current_prefix = g_scratch_dir;
-    g_chosen = true;
     return !g_scratch_dir.empty();
   }
-  const ShortStr program_dir = ProgramDir.empty() ? ShortStr("./") : ProgramDir;
+  const std::string program_dir = program_folder.empty() ? std::string("./") : WithSlash(std::string(program_folder));
   const bool program_dir_ok =
       RoomForNames(program_dir.size()) && WritableFolder(program_dir) && LockFolder(program_dir, g_program_dir_lock);
   g_scratch_dir = program_dir_ok ? program_dir : PrivateFolder();
@@ -153,50 +152,53 @@ bool ChooseScratchFolder(bool private_only) {
     current_dir_ok = WritableFolder(".") && LockFolder(".", g_current_dir_lock);
   }
   g_current_prefix = current_dir_ok ? CurrentFolder() : PrivateFolder();
-  g_chosen = true;
   return true;
 }
 
-const ShortStr& ScratchDir() { return g_chosen ? g_scratch_dir : ProgramDir; }
+const std::string& ScratchDir() { return g_scratch_dir; }
 
 namespace {
 
 // `folder` + `name`, unless a file that is not ours already stands there: the
 // reader's own file is neither overwritten nor deleted, and the scratch file
 // goes to the private folder instead.
-ShortStr FreeScratchPath(const ShortStr& folder, const ShortStr& name) {
-  const ShortStr path = folder + name;
+std::string FreeScratchPath(const std::string& folder, std::string_view name) {
+  const std::string path = folder + std::string(name);
   struct stat entry {};
-  if (lstat(path.c_path().c_str(), &entry) != 0 || FindNoted(path) >= 0) return path;
-  const ShortStr elsewhere = PrivateFolder();
-  return elsewhere.empty() ? path : elsewhere + name;
+  if (lstat(path.c_str(), &entry) != 0 || FindNoted(path) >= 0) return path;
+  const std::string elsewhere = PrivateFolder();
+  return elsewhere.empty() ? path : elsewhere + std::string(name);
 }
 
 }  // namespace
 
-ShortStr ScratchPath(const ShortStr& name) { return FreeScratchPath(ScratchDir(), name); }
+std::string ScratchPath(std::string_view name) { return FreeScratchPath(ScratchDir(), name); }
 
-ShortStr CurrentFolderScratchPath(const ShortStr& name) { return FreeScratchPath(g_current_prefix, name); }
+std::string CurrentFolderScratchPath(std::string_view name) { return FreeScratchPath(g_current_prefix, name); }
 
-bool IsScratchFile(const ShortStr& path) {
-  const std::size_t slash = path.view().rfind('/');
-  const ShortStr folder = slash == std::string_view::npos ? ShortStr(".") : path.substr(0, slash + 1);
-  const ShortStr name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+bool IsScratchFile(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder(slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash + 1));
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   for (const TNotedPath& noted : g_noted) {
     if (!noted.used) continue;
     const std::string_view noted_path(noted.path);
     const std::size_t noted_slash = noted_path.rfind('/');
     const std::string_view noted_name =
         noted_slash == std::string_view::npos ? noted_path : noted_path.substr(noted_slash + 1);
-    if (noted_name != name.view()) continue;
-    const ShortStr noted_folder(noted_slash == std::string_view::npos ? std::string_view(".")
+    if (noted_name != name) continue;
+    const std::string noted_folder(noted_slash == std::string_view::npos ? std::string_view(".")
                                                                       : noted_path.substr(0, noted_slash + 1));
     if (SameFolder(noted_folder, folder)) return true;
   }
   return false;
 }
 
-int CreateScratchFile(const ShortStr& path) {
+int CreateScratchFile(const std::string& path) {
+  if (path.size() > kMaxPath) {
+    errno = ENAMETOOLONG;  // more than the table of noted files holds
+    return -1;
+  }
   const bool was_noted = FindNoted(path) >= 0;
   const int slot = was_noted ? -1 : Note(path);
   if (!was_noted && slot < 0) {
@@ -208,13 +210,13 @@ int CreateScratchFile(const ShortStr& path) {
                               : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd;
   do {
-    fd = open(path.c_path().c_str(), flags, 0666);
+    fd = open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // Nothing was created; whatever stands at the name is not ours to remove.
     int error_number = errno;
     struct stat entry {};
-    if (error_number == EEXIST && lstat(path.c_path().c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+    if (error_number == EEXIST && lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
       error_number = ELOOP;  // said as such: a link is never followed
     Forget(slot);
     errno = error_number;
@@ -222,11 +224,11 @@ int CreateScratchFile(const ShortStr& path) {
   return fd;
 }
 
-void RemoveScratchFile(const ShortStr& path) {
+void RemoveScratchFile(const std::string& path) {
   // A file this run did not make is not ours to delete.
   const int slot = FindNoted(path);
   if (slot < 0) return;
-  unlink(path.c_path().c_str());
+  unlink(path.c_str());
   Forget(slot);
 }
 

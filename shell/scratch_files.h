@@ -7,33 +7,35 @@
 // removes what is left.
 #pragma once
 
-#include "util/short_string.h"
+#include <string>
+#include <string_view>
 
-// Chooses the scratch folder; called once after ProgramDir is set. With
+// Chooses the scratch folder: `program_dir` (the executable's folder, ending in
+// "/"; empty: the current folder) unless it cannot be used. With
 // `private_only` (a caller's run on a board) it is always a private folder, and
 // false means that none could be made.
-bool ChooseScratchFolder(bool private_only = false);
+bool ChooseScratchFolder(std::string_view program_dir, bool private_only = false);
 // The folder of the scratch files, ending in "/".
-const ShortStr& ScratchDir();
+const std::string& ScratchDir();
 // ScratchDir() + name; the private folder + name when a file that this run did
 // not make already stands at that name.
-ShortStr ScratchPath(const ShortStr& name);
+std::string ScratchPath(std::string_view name);
 // The path of a scratch file that belongs in the current folder ("tmp.ans"):
 // the bare name, or the private folder's path when the current folder cannot be
 // written.
-ShortStr CurrentFolderScratchPath(const ShortStr& name);
+std::string CurrentFolderScratchPath(std::string_view name);
 
 // Creates a scratch file without following a symbolic link at its name and
 // notes it for removal; answers the descriptor, or -1 with errno set. Only a
 // file this run made is truncated: any other file at the name stays as it is
 // (ScratchPath never names one).
-int CreateScratchFile(const ShortStr& path);
+int CreateScratchFile(const std::string& path);
 // Deletes a scratch file this run made (a missing one is no error) and forgets
 // it; any other file is left alone.
-void RemoveScratchFile(const ShortStr& path);
+void RemoveScratchFile(const std::string& path);
 // Whether `path` names one of this run's scratch files, in whatever spelling of
 // its folder: such a name is not the reader's to save under.
-bool IsScratchFile(const ShortStr& path);
+bool IsScratchFile(std::string_view path);
 // Deletes every noted file that is still there and the private folder, if any.
 // Async-signal-safe: uses only unlink and rmdir on prepared paths.
 void RemoveAllScratchFiles();

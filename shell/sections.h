@@ -2,5 +2,7 @@
 // the article viewer under it.
 #pragma once
 
-void ShowEditorial();
-void ShowAbout();
+struct TSession;
+
+void ShowEditorial(TSession& session);
+void ShowAbout(TSession& session);

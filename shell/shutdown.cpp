@@ -1,6 +1,5 @@
-// Every way out: the exit sequence, the keyboard's hang-up, the termination
-// signals and fatal errors. Each undoes, in one place, what start-up changed:
-// standard error, the scratch files, the terminal settings.
+// Every way out: the exit sequence, the keyboard's hang-up, Ctrl-C, the
+// termination signals and fatal errors, each over the one list of exit steps.
 #include "shell/shutdown.h"
 
 #include <fcntl.h>
@@ -15,8 +14,7 @@
 #include "console/terminal_probe.h"
 #include "shell/banners.h"
 #include "shell/exit_steps.h"
-#include "shell/program_state.h"
-#include "shell/scratch_files.h"
+#include "shell/session.h"
 #include "util/platform.h"
 
 namespace {
@@ -24,37 +22,28 @@ namespace {
 // How long the way out waits for a terminal's answer still on its way.
 constexpr int kLateAnswerMs = 150;
 
-int g_saved_stderr = -1;
-volatile sig_atomic_t g_shutting_down = 0;
-
-void RestoreStandardError() {
-  if (g_saved_stderr >= 0) {
-    dup2(g_saved_stderr, 2);
-    close(g_saved_stderr);
-    g_saved_stderr = -1;
-  }
+// The farewell for the termination handler: plain writes only (a hung-up
+// terminal just refuses them). Off the alternate screen the banner goes below
+// what the terminal showed before; on a terminal without it, on a cleared
+// screen. After an orderly way out has begun, that one writes the banner.
+void SayFarewellNow() {
+  if (OrderlyExitBegun()) return;
+  const int fd = ConOut ? ConOut->Descriptor() : 1;
+  static const char kClear[] = "\x1b[2J\x1b[1;1H";
+  static const char kNewLine[] = "\r\n";
+  if (!LeavePageNow()) WriteAllSignalSafe(fd, kClear, sizeof kClear - 1);
+  WriteAllSignalSafe(fd, kNewLine, 2);
+  WriteAllSignalSafe(fd, kBannerTitle, sizeof kBannerTitle - 1);
+  WriteAllSignalSafe(fd, kNewLine, 2);
+  WriteAllSignalSafe(fd, kBannerAddress, sizeof kBannerAddress - 1);
+  WriteAllSignalSafe(fd, kNewLine, 2);
+  WriteAllSignalSafe(fd, kNewLine, 2);
 }
 
-// Only async-signal-safe calls: the screen is reset and the banner written with
-// plain writes (a hung-up terminal just refuses them), the scratch files go,
-// and the terminal gets its settings back last, with nothing written after.
+// The exit steps that are safe in a signal handler run, and the process ends
+// with nothing written after the terminal settings are back.
 void OnTerminationSignal(int) {
-  if (!g_shutting_down) {
-    g_shutting_down = 1;
-    int fd = ConOut ? ConOut->Descriptor() : 1;
-    // Off the alternate screen the farewell goes below what the terminal
-    // showed before; on a terminal without it, on a cleared screen.
-    static const char kClear[] = "\x1b[2J\x1b[1;1H";
-    static const char kNewLine[] = "\r\n";
-    if (!LeavePageNow()) WriteAllSignalSafe(fd, kClear, sizeof kClear - 1);
-    WriteAllSignalSafe(fd, kNewLine, 2);
-    WriteAllSignalSafe(fd, kBannerTitle, sizeof kBannerTitle - 1);
-    WriteAllSignalSafe(fd, kNewLine, 2);
-    WriteAllSignalSafe(fd, kBannerAddress, sizeof kBannerAddress - 1);
-    WriteAllSignalSafe(fd, kNewLine, 2);
-    WriteAllSignalSafe(fd, kNewLine, 2);
-  }
-  RemoveAllScratchFiles();
+  RunSignalSafeExitSteps();
   RestoreTerminalNow();
   _exit(0);
 }
@@ -62,17 +51,16 @@ void OnTerminationSignal(int) {
 void OnKeyboardClosed() { ShutDownAndExit(); }
 void OnInterruptKey() { ShutDownAndExit(); }
 
-// The first steps of every orderly way out: no second start from a hang-up,
-// the screen blanked in light grey, the music stopped.
+// The first steps of every orderly way out: no second start from a hang-up or
+// Ctrl-C, the screen blanked in light grey.
 void BeginExit() {
-  g_shutting_down = 1;
+  BeginOrderlyExit();
   SetInputClosedHandler(nullptr);
   SetInterruptHandler(nullptr);
   if (ConOut) {
     SetForeground(7);
     ClearConsole();
   }
-  if (!Silent) RunPlayerRelease();
 }
 
 void DestroyDevices() {
@@ -85,44 +73,47 @@ void DestroyDevices() {
 
 }  // namespace
 
+void AddTerminalExitSteps(const TSession& session) {
+  AddExitStep([](const TWayOut&) { DestroyDevices(); }, RestoreTerminalNow);
+  AddExitStep(
+      [&session](const TWayOut& way) {
+        if (ConOut == nullptr) return;
+        // The banner goes to the terminal's own screen, where it stays readable.
+        ConOut->LeavePage();
+        if (!way.fatal) ShowExitBanner(way.note, session.ReaderName);
+      },
+      SayFarewellNow);
+}
+
 void SilenceStandardError() {
-  if (g_saved_stderr >= 0) return;
-  int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (quiet < 0) return;
-  g_saved_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+  const int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
   dup2(quiet, 2);
   close(quiet);
+  if (saved < 0) return;
+  // The termination handler needs no undo: the descriptor ends with the process.
+  AddExitStep([saved](const TWayOut&) {
+    dup2(saved, 2);
+    close(saved);
+  });
 }
 
-void ShutDown() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+void ShutDown(std::string_view note) {
+  if (OrderlyExitBegun()) return;
   BeginExit();
-  if (ConOut) {
-    // The banner goes to the terminal's own screen, where it stays readable.
-    ConOut->LeavePage();
-    ShowExitBanner();
-  }
-  RunFieldMarksRelease();
-  for (const char* name : {"music.mod", "articles.ans", "tutors.ans", "menu1.ans"}) RemoveScratchFile(ScratchPath(name));
-  if (!PlayerPath.empty()) RemoveScratchFile(PlayerPath);
-  RemoveAllScratchFiles();
-  DestroyDevices();
-  RestoreStandardError();
+  RunExitSteps(TWayOut{false, note});
 }
 
-void ShutDownAndExit() {
-  ShutDown();
+void ShutDownAndExit(std::string_view note) {
+  ShutDown(note);
   std::exit(0);
 }
 
 void FatalExit(std::string_view message) {
   BeginExit();
-  RemoveAllScratchFiles();
-  DestroyDevices();
+  RunExitSteps(TWayOut{true, {}});
   RestoreTerminalNow();
-  RestoreStandardError();
   WriteAll(2, std::string(message) + "\n");
   std::exit(1);
 }

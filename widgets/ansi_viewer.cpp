@@ -14,11 +14,6 @@
 #include "widgets/menu_box.h"
 #include "widgets/save_as_text.h"
 
-ShortStr ViewerAsciiSuffix;
-ShortStr ViewerSaveDir;
-bool ViewerSavingOff = false;
-bool (*ViewerRefusesName)(const ShortStr& path) = nullptr;
-
 namespace {
 
 constexpr int kPageSize = 16;
@@ -48,7 +43,7 @@ const char* const kHelpLines[] = {
 const char* const kSavingOffHelpLine = "CTRL + S         : saving is off for callers";
 
 // The words for a save that failed with errno value `error`.
-ShortStr SaveFailure(int error) {
+std::string SaveFailure(int error) {
   switch (error) {
     case EEXIST:
     case EISDIR:
@@ -64,7 +59,7 @@ ShortStr SaveFailure(int error) {
     case EFBIG:
       return "disk full";
     default: {
-      ShortStr reason(std::strerror(error));
+      std::string reason(std::strerror(error));
       for (std::size_t i = 0; i < reason.size(); ++i)
         if (reason[i] >= 'A' && reason[i] <= 'Z') reason[i] = static_cast<char>(reason[i] - 'A' + 'a');
       return reason;
@@ -82,9 +77,9 @@ int RoundedRatio(long long n, long long d) {
 
 class Viewer {
  public:
-  Viewer(const ShortStr& file_name, int first_row, int last_row)
-      : file_name_(file_name), first_row_(first_row), last_row_(last_row), bar_(ViewerBarSettings()),
-        document_(std::make_unique<TMsgBaseAnsi>()) {}
+  Viewer(std::string_view file_name, int first_row, int last_row, const TViewerSettings& settings)
+      : file_name_(file_name), first_row_(first_row), last_row_(last_row), settings_(settings),
+        bar_(ViewerBarSettings(settings.Ascii)), document_(std::make_unique<TMsgBaseAnsi>()) {}
 
   void Load() {
     TFile file;
@@ -207,7 +202,7 @@ class Viewer {
     } else if (key == 'P') {
       PageDown();
     } else if (key == kKeyCtrlS) {
-      if (ViewerSavingOff)
+      if (settings_.SavingOff)
         SayOnKeyRow("saving is off for callers");
       else
         Save();
@@ -219,7 +214,7 @@ class Viewer {
   }
 
   void ShowHelp() {
-    TConsoleImageRec& screen = SavedView();
+    TConsoleImageRec& screen = saved_view_;
     SaveScreen(screen);
     DrawPanel(6, static_cast<std::uint8_t>(first_row_ + 2), 70, static_cast<std::uint8_t>(first_row_ + 14), 0);
     WriteAt(8, first_row_ + 3, 31, "Help");
@@ -227,7 +222,7 @@ class Viewer {
     for (const char* line : kHelpLines) {
       // A board's callers cannot save: their help says so on the save line.
       const bool save_line = std::strncmp(line, "CTRL + S", 8) == 0;
-      WriteAt(10, row++, 112, save_line && ViewerSavingOff ? kSavingOffHelpLine : line);
+      WriteAt(10, row++, 112, save_line && settings_.SavingOff ? kSavingOffHelpLine : line);
     }
     WriteAt(10, first_row_ + 12, 112, "Press any key...");
     // A cursor key is two key bytes; its scan code must not reach the viewer as a letter.
@@ -236,7 +231,7 @@ class Viewer {
   }
 
   void Save() {
-    TConsoleImageRec& screen = SavedView();
+    TConsoleImageRec& screen = saved_view_;
     SaveScreen(screen);
     ShortStr answer;
     const bool confirmed = InputDialog(15, 12, 67, 17, "Enter Filename:", answer);
@@ -244,9 +239,8 @@ class Viewer {
     if (!confirmed) return;  // the reader said no: nothing to tell
     // The name comes from the reader, who may be a caller on a board: it may only
     // name a new file in the save folder, and none of the magazine's own files.
-    const ShortStr target = ViewerSaveDir + answer;
-    if (!IsSafeFileName(answer) || ViewerSaveDir.size() + answer.size() > ShortStr::kMaxLength ||
-        (ViewerRefusesName != nullptr && ViewerRefusesName(target))) {
+    const std::string target = settings_.SaveDir + answer.str();
+    if (!IsSafeFileName(answer) || (settings_.RefusesName && settings_.RefusesName(target))) {
       SayOnKeyRow("not saved: name refused");
       return;
     }
@@ -258,27 +252,27 @@ class Viewer {
   }
 
   // `lead` and `path`, the path cut at its front to fit the key row.
-  static ShortStr Shortened(const ShortStr& lead, const ShortStr& path) {
+  static std::string Shortened(std::string_view lead, std::string_view path) {
     constexpr std::size_t kRoom = 75;
-    if (lead.size() + path.size() <= kRoom) return lead + path;
-    return lead + "..." + path.substr(path.size() - (kRoom - lead.size() - 3));
+    if (lead.size() + path.size() <= kRoom) return std::string(lead) + std::string(path);
+    return std::string(lead) + "..." + std::string(path.substr(path.size() - (kRoom - lead.size() - 3)));
   }
 
   // A word on the key row under the header, until the next key puts the row back.
-  void SayOnKeyRow(const ShortStr& text) {
+  void SayOnKeyRow(std::string_view text) {
     if (!key_row_saved_) {
       for (int x = 1; x <= 80; ++x) key_row_[x - 1] = TCharInfo{CellAttr(x, kKeyRow), CellChar(x, kKeyRow)};
       key_row_saved_ = true;
     }
-    ShortStr line = "  " + text;
-    while (line.size() < 79) line += ' ';
+    std::string line = "  " + std::string(text);
+    line.resize(79, ' ');
     WriteAt(1, kKeyRow, 15, line);
   }
 
   void PutKeyRowBack() {
     if (!key_row_saved_) return;
     key_row_saved_ = false;
-    TConsoleImageRec& row = SavedView();
+    TConsoleImageRec& row = saved_view_;
     row.Cells.Rows[0] = TConsoleLineRec{};
     for (int x = 1; x <= 79; ++x) row.Cells.Rows[0].Cells[x - 1] = key_row_[x - 1];
     row.SnapCol = CursorColumn();
@@ -291,15 +285,11 @@ class Viewer {
     RestoreScreen(row);
   }
 
-  // One saved screen is enough: the help window and the save dialog never nest.
-  static TConsoleImageRec& SavedView() {
-    static TConsoleImageRec screen;
-    return screen;
-  }
 
-  ShortStr file_name_;
+  std::string file_name_;
   int first_row_;
   int last_row_;
+  const TViewerSettings& settings_;
   RecPercent bar_;
   std::unique_ptr<TMsgBaseAnsi> document_;
   int top_line_ = 1;
@@ -307,12 +297,15 @@ class Viewer {
   bool done_ = false;
   TCharInfo key_row_[80] = {};
   bool key_row_saved_ = false;
+  // One saved screen is enough: the help window, the save dialog and the key
+  // row never nest.
+  TConsoleImageRec saved_view_{};
 };
 
 }  // namespace
 
-RecPercent ViewerBarSettings() {
-  if (ViewerAsciiSuffix == "_asc") return RecPercent{35, '=', 7, '#', 7, {}};
+RecPercent ViewerBarSettings(bool ascii) {
+  if (ascii) return RecPercent{35, '=', 7, '#', 7, {}};
   return RecPercent{35, '\xDF', 8, '\xDF', 7, {}};
 }
 
@@ -337,10 +330,11 @@ ShortStr PercentBar(const RecPercent& bar, int shown, int lines, std::uint16_t& 
   return text;
 }
 
-void AnsiViewer(const ShortStr& file_name, std::uint8_t first_row, std::uint8_t last_row) {
+void AnsiViewer(std::string_view file_name, std::uint8_t first_row, std::uint8_t last_row,
+                const TViewerSettings& settings) {
   SetAttribute(7);
   if (!IsFile(file_name)) return;
-  Viewer viewer(file_name, first_row, last_row);
+  Viewer viewer(file_name, first_row, last_row, settings);
   viewer.Load();
   viewer.Run();
   MoveTo(1, 25);

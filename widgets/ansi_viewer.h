@@ -1,23 +1,25 @@
 // AnsiViewer: shows one article file in a window of screen rows below a header
 // the caller has drawn, scrolls it by line and by page, draws a reading-progress
 // bar under the window, offers a help window and saves the article as plain text
-// into the program's folder.
+// into the folder the settings name.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "util/short_string.h"
 
-// The viewer's copy of the display-mode suffix: "_asc" in ASCII mode, empty in
-// ANSI mode. The program keeps it equal to its own.
-extern ShortStr ViewerAsciiSuffix;
-// The folder saved articles go into, ending in "/" (the program's own folder).
-extern ShortStr ViewerSaveDir;
-// True for a caller on a board: Ctrl-S writes nothing and says so on the key row.
-extern bool ViewerSavingOff;
-// When set, answers true for a save target the magazine must not take (one of
-// its own scratch files); the save is then refused.
-extern bool (*ViewerRefusesName)(const ShortStr& path);
+// What the viewer is to know of the run that opens it.
+struct TViewerSettings {
+  bool Ascii = false;       // the progress bar in plain ASCII characters
+  std::string SaveDir;      // the folder saved articles go into, ending in "/"
+  bool SavingOff = false;   // a caller on a board: Ctrl-S writes nothing and says so
+  // When set, answers true for a save target the magazine must not take (one of
+  // its own scratch files); the save is then refused.
+  std::function<bool(const std::string& path)> RefusesName;
+};
 
 // Settings of the progress bar; only the first five fields are read.
 struct RecPercent {
@@ -29,8 +31,8 @@ struct RecPercent {
   std::uint8_t Reserved[4];
 };
 
-// The bar settings for the display mode in force.
-RecPercent ViewerBarSettings();
+// The bar settings for ASCII mode or ANSI mode.
+RecPercent ViewerBarSettings(bool ascii);
 
 // Cells of the bar already read, and the percentage read, for `shown` lines of
 // `lines` (both rounded to the nearest, halves to even).
@@ -41,4 +43,5 @@ ShortStr PercentBar(const RecPercent& bar, int shown, int lines, std::uint16_t& 
 
 // Shows `file_name` with rows first_row to last_row as the window until Esc, or
 // Enter or N on a page that reaches the end. A missing file shows nothing.
-void AnsiViewer(const ShortStr& file_name, std::uint8_t first_row, std::uint8_t last_row);
+void AnsiViewer(std::string_view file_name, std::uint8_t first_row, std::uint8_t last_row,
+                const TViewerSettings& settings);

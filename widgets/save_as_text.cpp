@@ -108,22 +108,24 @@ bool IsSafeFileName(const ShortStr& name) {
   return true;
 }
 
-bool SaveAsText(const ShortStr& source, const ShortStr& target) {
+bool SaveAsText(std::string_view source, std::string_view target) {
   int error = 0;
   return SaveAsText(source, target, error);
 }
 
-bool SaveAsText(const ShortStr& source, const ShortStr& target, int& error) {
+bool SaveAsText(std::string_view source_path, std::string_view target_path, int& error) {
+  const std::string source(source_path);
+  const std::string target(target_path);
   error = ENOENT;
   if (!IsFile(source)) return false;
-  int in = open(source.c_path().c_str(), O_RDONLY | O_CLOEXEC);
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     error = errno;
     return false;
   }
   // The check for an existing file and the creation are one step, so nothing can
   // appear under the name in between; a symbolic link there counts as existing.
-  int out = open(target.c_path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
     error = errno == ELOOP ? EEXIST : errno;
     close(in);
@@ -149,7 +151,7 @@ bool SaveAsText(const ShortStr& source, const ShortStr& target, int& error) {
   }
   close(in);
   // A copy that could not be written whole is not left behind as if it were the article.
-  if (!ok) unlink(target.c_path().c_str());
+  if (!ok) unlink(target.c_str());
   if (ok) error = 0;
   return ok;
 }

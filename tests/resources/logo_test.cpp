@@ -11,9 +11,9 @@
 #include "ansi/ansi_display.h"
 #include "resource_fixture.h"
 #include "screen_fixture.h"
-#include "shell/program_state.h"
 #include "shell/resources.h"
 #include "shell/scratch_files.h"
+#include "shell/session.h"
 
 using namespace resource_test;
 
@@ -29,12 +29,9 @@ class BuiltInScreen : public ScreenFixture {
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     old_cwd_ = here;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    ProgramDir = ShortStr(dir_ + "/");
-    ChooseScratchFolder();
-    AsciiSuffix = "";
+    ChooseScratchFolder(dir_ + "/");
   }
   void TearDown() override {
-    AsciiSuffix = "";
     RemoveAllScratchFiles();
     if (chdir(old_cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back";
     RemoveTree(dir_);
@@ -78,7 +75,7 @@ TEST_F(BuiltInScreen, ResourceScreenLooksLikeItsSourceAndLeavesNoFile) {
   for (const char* name : {"LOGO", "HELP", "MENU_ASC"}) {
     if (!sources.count(name)) continue;
     const TConsoleImageRec expected = DrawnDirectly(sources.at(name));
-    ShowResourceScreen(ShortStr(name));
+    ShowResourceScreen(name, 30);
     EXPECT_EQ(Differences(expected, [](int, int) { return false; }), "") << name;
     EXPECT_TRUE(ListDir(dir_).empty()) << name << ": the scratch file is gone";
   }
@@ -93,9 +90,10 @@ TEST_F(BuiltInScreen, LogoOfEachModeWithTheCreditTyped) {
       continue;
     }
     const TConsoleImageRec expected = DrawnDirectly(sources.at(name));
-    AsciiSuffix = suffix;
+    TSession session;
+    session.AsciiSuffix = suffix;
     Pauses().clear();
-    ShowLogo();
+    ShowLogo(session);
 
     const auto in_credit = [](int x, int y) { return y == 24 && x >= 3 && x <= 22; };
     EXPECT_EQ(Differences(expected, in_credit), "") << name;

@@ -95,7 +95,7 @@ class WriteResource : public ::testing::Test {
 
 TEST_F(WriteResource, WritesEveryByteAndRewritesItsOwnFileWhole) {
   const std::string path = dir_ + "/out.ans";
-  const int fd = CreateScratchFile(ShortStr(path));
+  const int fd = CreateScratchFile(path);
   ASSERT_GE(fd, 0);
   const std::string longer(bytes_.size() + 5000, 'z');
   ASSERT_EQ(write(fd, longer.data(), longer.size()), static_cast<ssize_t>(longer.size()));

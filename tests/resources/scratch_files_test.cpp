@@ -15,7 +15,6 @@
 #include <string>
 
 #include "resource_fixture.h"
-#include "shell/program_state.h"
 
 using namespace resource_test;
 
@@ -39,7 +38,6 @@ class ScratchFiles : public ::testing::Test {
     had_tmpdir_ = tmpdir != nullptr;
     if (had_tmpdir_) old_tmpdir_ = tmpdir;
     setenv("TMPDIR", tmp_.c_str(), 1);
-    ProgramDir = ShortStr(program_ + "/");
   }
   void TearDown() override {
     RemoveAllScratchFiles();
@@ -51,8 +49,7 @@ class ScratchFiles : public ::testing::Test {
     }
     chmod(program_.c_str(), 0755);
     RemoveTree(root_);
-    ProgramDir = ShortStr();
-    ChooseScratchFolder();  // drops the locks taken in the test
+    ChooseScratchFolder("");  // drops the locks taken in the test
   }
   void EnterFolder(const std::string& path) { ASSERT_EQ(chdir(path.c_str()), 0); }
 
@@ -68,10 +65,10 @@ class ScratchFiles : public ::testing::Test {
 
 TEST_F(ScratchFiles, NextToTheProgramWhenItsFolderIsFree) {
   EnterFolder(program_);
-  ChooseScratchFolder();
-  EXPECT_EQ(ScratchDir().str(), program_ + "/");
-  EXPECT_EQ(ScratchPath("menu1.ans").str(), program_ + "/menu1.ans");
-  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans").str(), program_ + "/tmp.ans");
+  ChooseScratchFolder(program_ + "/");
+  EXPECT_EQ(ScratchDir(), program_ + "/");
+  EXPECT_EQ(ScratchPath("menu1.ans"), program_ + "/menu1.ans");
+  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans"), program_ + "/tmp.ans");
   EXPECT_TRUE(ListDir(tmp_).empty());
   EXPECT_TRUE(ListDir(program_).empty()) << "the folder lock leaves no file";
 }
@@ -82,12 +79,12 @@ TEST_F(ScratchFiles, PrivateFolderWhenAnotherCopyRunsFromTheSameFolder) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   EnterFolder(program_);
-  ChooseScratchFolder();
+  ChooseScratchFolder(program_ + "/");
 
   const std::string mine = PrivateFolder();
   ASSERT_FALSE(mine.empty());
-  EXPECT_EQ(ScratchDir().str(), mine + "/");
-  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans").str(), mine + "/tmp.ans");
+  EXPECT_EQ(ScratchDir(), mine + "/");
+  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans"), mine + "/tmp.ans");
   struct stat info {};
   ASSERT_EQ(stat(mine.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -110,8 +107,8 @@ TEST_F(ScratchFiles, TheFolderIsFreeAgainWhenTheOtherCopyHasEnded) {
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
   }
-  ChooseScratchFolder();
-  EXPECT_EQ(ScratchDir().str(), program_ + "/");
+  ChooseScratchFolder(program_ + "/");
+  EXPECT_EQ(ScratchDir(), program_ + "/");
 }
 
 TEST_F(ScratchFiles, CurrentFolderThatCannotBeWrittenSendsTmpAnsToThePrivateFolder) {
@@ -126,12 +123,12 @@ TEST_F(ScratchFiles, CurrentFolderThatCannotBeWrittenSendsTmpAnsToThePrivateFold
         }
         if (chdir(elsewhere.c_str()) != 0) _exit(4);
         if (geteuid() != 0) chmod(elsewhere.c_str(), 0555);
-        ChooseScratchFolder();
-        const std::string tmp_ans = CurrentFolderScratchPath("tmp.ans").str();
+        ChooseScratchFolder(program_ + "/");
+        const std::string tmp_ans = CurrentFolderScratchPath("tmp.ans");
         const bool private_tmp = tmp_ans.rfind(tmp_ + "/vesk-", 0) == 0 && tmp_ans.size() > 8 &&
                                  tmp_ans.compare(tmp_ans.size() - 8, 8, "/tmp.ans") == 0;
-        const bool program_scratch = ScratchDir().str() == program_ + "/";
-        const int fd = CreateScratchFile(ShortStr(tmp_ans));
+        const bool program_scratch = ScratchDir() == program_ + "/";
+        const int fd = CreateScratchFile(tmp_ans);
         if (fd >= 0) close(fd);
         RemoveAllScratchFiles();
         _exit(private_tmp && program_scratch && fd >= 0 && ListDir(tmp_).empty() ? 0 : 1);
@@ -145,10 +142,10 @@ TEST_F(ScratchFiles, ReadOnlyProgramFolderSendsEverythingToThePrivateFolder) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         if (chmod(program_.c_str(), 0555) != 0 && geteuid() != 65534) _exit(4);
         if (chdir(program_.c_str()) != 0) _exit(5);
-        ChooseScratchFolder();
-        const std::string dir = ScratchDir().str();
+        ChooseScratchFolder(program_ + "/");
+        const std::string dir = ScratchDir();
         const bool is_private = dir.rfind(tmp_ + "/vesk-", 0) == 0;
-        const bool tmp_ans_private = CurrentFolderScratchPath("tmp.ans").str() == dir + "tmp.ans";
+        const bool tmp_ans_private = CurrentFolderScratchPath("tmp.ans") == dir + "tmp.ans";
         const int fd = CreateScratchFile(ScratchPath("music.mod"));
         if (fd >= 0) close(fd);
         const bool written = Exists(dir + "music.mod");
@@ -159,13 +156,13 @@ TEST_F(ScratchFiles, ReadOnlyProgramFolderSendsEverythingToThePrivateFolder) {
 }
 
 TEST_F(ScratchFiles, CreationDoesNotFollowASymbolicLink) {
-  ChooseScratchFolder();
+  ChooseScratchFolder(program_ + "/");
   const std::string target = root_ + "/precious";
   WriteWhole(target, "keep me");
-  const std::string link = ScratchPath("music.mod").str();
+  const std::string link = ScratchPath("music.mod");
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   errno = 0;
-  EXPECT_EQ(CreateScratchFile(ShortStr(link)), -1);
+  EXPECT_EQ(CreateScratchFile(link), -1);
   EXPECT_EQ(errno, ELOOP) << "said as a link, which is never followed";
   EXPECT_EQ(ReadWhole(target), "keep me");
   RemoveAllScratchFiles();
@@ -173,13 +170,13 @@ TEST_F(ScratchFiles, CreationDoesNotFollowASymbolicLink) {
 }
 
 TEST_F(ScratchFiles, OnlyAFileTheRunMadeIsWrittenOver) {
-  ChooseScratchFolder();
-  const std::string path = ScratchPath("music.mod").str();
-  int fd = CreateScratchFile(ShortStr(path));
+  ChooseScratchFolder(program_ + "/");
+  const std::string path = ScratchPath("music.mod");
+  int fd = CreateScratchFile(path);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "an old module", 13), 13);
   close(fd);
-  fd = CreateScratchFile(ShortStr(path));  // the next track
+  fd = CreateScratchFile(path);  // the next track
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "new", 3), 3);
   close(fd);
@@ -189,13 +186,13 @@ TEST_F(ScratchFiles, OnlyAFileTheRunMadeIsWrittenOver) {
   // the scratch file goes to the private folder instead.
   const std::string theirs = program_ + "/about.txt";
   WriteWhole(theirs, "the reader's notes");
-  const std::string elsewhere = ScratchPath("about.txt").str();
+  const std::string elsewhere = ScratchPath("about.txt");
   EXPECT_NE(elsewhere, theirs);
   EXPECT_EQ(elsewhere.rfind(tmp_ + "/vesk-", 0), 0u) << elsewhere;
   errno = 0;
-  EXPECT_EQ(CreateScratchFile(ShortStr(theirs)), -1);
+  EXPECT_EQ(CreateScratchFile(theirs), -1);
   EXPECT_EQ(errno, EEXIST);
-  RemoveScratchFile(ShortStr(theirs));
+  RemoveScratchFile(theirs);
   RemoveAllScratchFiles();
   EXPECT_EQ(ReadWhole(theirs), "the reader's notes");
   EXPECT_EQ(ListDir(program_), std::vector<std::string>{"about.txt"});
@@ -203,40 +200,40 @@ TEST_F(ScratchFiles, OnlyAFileTheRunMadeIsWrittenOver) {
 }
 
 TEST_F(ScratchFiles, TheRunsOwnFilesAreKnownWhateverTheSpellingOfTheirFolder) {
-  ChooseScratchFolder();
-  const std::string path = ScratchPath("news.txt").str();
-  const int fd = CreateScratchFile(ShortStr(path));
+  ChooseScratchFolder(program_ + "/");
+  const std::string path = ScratchPath("news.txt");
+  const int fd = CreateScratchFile(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  EXPECT_TRUE(IsScratchFile(ShortStr(path)));
-  EXPECT_TRUE(IsScratchFile(ShortStr(program_ + "/./news.txt")));
-  EXPECT_TRUE(IsScratchFile(ShortStr(program_ + "/../" + program_.substr(program_.rfind('/') + 1) + "/news.txt")));
-  EXPECT_FALSE(IsScratchFile(ShortStr(program_ + "/news2.txt")));
-  EXPECT_FALSE(IsScratchFile(ShortStr(root_ + "/news.txt")));
-  RemoveScratchFile(ShortStr(path));
-  EXPECT_FALSE(IsScratchFile(ShortStr(path))) << "once removed, the name is free again";
+  EXPECT_TRUE(IsScratchFile(path));
+  EXPECT_TRUE(IsScratchFile(program_ + "/./news.txt"));
+  EXPECT_TRUE(IsScratchFile(program_ + "/../" + program_.substr(program_.rfind('/') + 1) + "/news.txt"));
+  EXPECT_FALSE(IsScratchFile(program_ + "/news2.txt"));
+  EXPECT_FALSE(IsScratchFile(root_ + "/news.txt"));
+  RemoveScratchFile(path);
+  EXPECT_FALSE(IsScratchFile(path)) << "once removed, the name is free again";
 }
 
 TEST_F(ScratchFiles, RemovedFilesAreForgotten) {
-  ChooseScratchFolder();
-  const std::string path = ScratchPath("about.ans").str();
-  const int fd = CreateScratchFile(ShortStr(path));
+  ChooseScratchFolder(program_ + "/");
+  const std::string path = ScratchPath("about.ans");
+  const int fd = CreateScratchFile(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  RemoveScratchFile(ShortStr(path));
+  RemoveScratchFile(path);
   EXPECT_FALSE(Exists(path));
-  RemoveScratchFile(ShortStr(path));  // already gone: no error
+  RemoveScratchFile(path);  // already gone: no error
   WriteWhole(path, "the reader's own file");
   RemoveAllScratchFiles();
   EXPECT_TRUE(Exists(path));
 }
 
 TEST_F(ScratchFiles, RewritingAFileKeepsOneNote) {
-  ChooseScratchFolder();
-  const std::string path = ScratchPath("music.mod").str();
+  ChooseScratchFolder(program_ + "/");
+  const std::string path = ScratchPath("music.mod");
   // Far more rewrites than the table has rows: a track change must not use one up.
   for (int i = 0; i < 200; ++i) {
-    const int fd = CreateScratchFile(ShortStr(path));
+    const int fd = CreateScratchFile(path);
     ASSERT_GE(fd, 0) << i;
     close(fd);
   }
@@ -252,7 +249,7 @@ TEST_F(ScratchFiles, RemovalWorksFromASignalHandler) {
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);  // so the run uses a private folder too
   EXPECT_EXIT(
       {
-        ChooseScratchFolder();
+        ChooseScratchFolder(program_ + "/");
         for (const char* name : {"bassmod.so", "music.mod", "menu1.ans"}) {
           const int fd = CreateScratchFile(ScratchPath(name));
           if (fd < 0) _exit(2);

@@ -2,36 +2,35 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/program_state.h"
-#include "widgets/ansi_viewer.h"
+#include "shell/session.h"
 
 TEST(Hotkeys, PaceStepsByTwentyAndStopsAtZero) {
   const struct {
     char key;
     std::int32_t pace;
   } steps[] = {{'-', 10}, {'-', 0}, {'-', 0}, {'+', 20}, {'+', 40}, {'-', 20}, {'q', 20}};
-  DisplayPace = 30;
+  TSession session;
+  session.DisplayPace = 30;
   for (const auto& step : steps) {
-    OnHotkey(step.key, 0);
-    EXPECT_EQ(DisplayPace, step.pace) << "after " << step.key;
+    OnHotkey(session, step.key, 0);
+    EXPECT_EQ(session.DisplayPace, step.pace) << "after " << step.key;
   }
 }
 
 TEST(Hotkeys, ModeSwitchInEitherCaseReachesTheViewer) {
-  AsciiSuffix = "";
-  OnHotkey('a', 3);
-  EXPECT_EQ(AsciiSuffix, "_asc");
-  EXPECT_EQ(ViewerAsciiSuffix, "_asc");
-  OnHotkey('A', 0);
-  EXPECT_EQ(AsciiSuffix, "");
-  EXPECT_EQ(ViewerAsciiSuffix, "");
+  TSession session;
+  OnHotkey(session, 'a', 3);
+  EXPECT_EQ(session.AsciiSuffix, "_asc");
+  EXPECT_TRUE(session.ViewerSettings().Ascii);
+  OnHotkey(session, 'A', 0);
+  EXPECT_EQ(session.AsciiSuffix, "");
+  EXPECT_FALSE(session.ViewerSettings().Ascii);
 }
 
 TEST(Hotkeys, MusicKeysAreHarmlessWithoutMusic) {
-  Silent = true;
-  TracksMenuOpen = true;  // T, M and H are ignored while the tracks menu is open
-  for (char key : {'p', 'P', 't', 'm', 'h'}) OnHotkey(key, 0);
-  EXPECT_FALSE(MusicPlaying);
-  TracksMenuOpen = false;
-  Silent = false;
+  TSession session;
+  session.Silent = true;
+  session.TracksMenuOpen = true;  // T, M and H are ignored while the tracks menu is open
+  for (char key : {'p', 'P', 't', 'm', 'h'}) OnHotkey(session, key, 0);
+  EXPECT_FALSE(session.MusicPlaying);
 }

@@ -47,8 +47,7 @@ class ViewerTest : public WidgetFixture {
     char name[] = "/tmp/vesk_viewer_XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir_ = name;
-    ViewerSaveDir = ShortStr(dir_ + "/");
-    ViewerAsciiSuffix = "";
+    settings_.SaveDir = dir_ + "/";
   }
   void TearDown() override {
     WidgetFixture::TearDown();
@@ -67,11 +66,11 @@ class ViewerTest : public WidgetFixture {
 
   void View(const std::string& path, const std::string& keys, int first_row = 7, int last_row = 22) {
     Type(keys);
-    AnsiViewer(ShortStr(path), static_cast<std::uint8_t>(first_row), static_cast<std::uint8_t>(last_row));
+    AnsiViewer(path, static_cast<std::uint8_t>(first_row), static_cast<std::uint8_t>(last_row), settings_);
   }
   void ViewInStages(const std::string& path, std::vector<std::string> stages) {
     TypeInStages(std::move(stages));
-    AnsiViewer(ShortStr(path), 7, 22);
+    AnsiViewer(path, 7, 22, settings_);
     EXPECT_TRUE(AllStagesTyped());
   }
 
@@ -100,6 +99,7 @@ class ViewerTest : public WidgetFixture {
   }
 
   std::string dir_;
+  TViewerSettings settings_;
 };
 
 TEST_F(ViewerTest, AMissingFileShowsNothingAndReadsNoKey) {
@@ -231,7 +231,7 @@ TEST_F(ViewerTest, TheBarIsHeldInTheMirrorAsItsGlyphsAndColours) {
 }
 
 TEST_F(ViewerTest, AsciiModeDrawsTheBarInPlainCharacters) {
-  ViewerAsciiSuffix = "_asc";
+  settings_.Ascii = true;
   View(Article(40), Keys::Escape);
   EXPECT_EQ(RowText(23, 37, 71), std::string(14, '#') + std::string(21, '='));
   EXPECT_EQ(RowAttrs(23, 37, 71), std::vector<int>(35, 7));
@@ -329,6 +329,25 @@ class ViewerSaveTest : public ViewerTest {
   }
 };
 
+// A folder deeper than a short text holds: cut at 255 bytes, the saved copy's
+// path would name another file.
+TEST_F(ViewerSaveTest, AFolderPathOver255BytesSavesUnderItsWholeName) {
+  std::string deep = dir_;
+  while (deep.size() < 300) {
+    deep += "/" + std::string(60, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep;
+  }
+  const std::string source = Article(3);
+  settings_.SaveDir = deep + "/";
+  Save(source, "copy.txt");
+  const std::string target = deep + "/copy.txt";
+  ASSERT_GT(target.size(), 255u);
+  EXPECT_EQ(ReadFile(target), "line 1\nline 2\nline 3\n");
+  EXPECT_FALSE(IsFile(target.substr(0, 255))) << "nothing under the cut name";
+  EXPECT_TRUE(SaveAsText(source, deep + "/again.txt"));
+  EXPECT_EQ(ReadFile(deep + "/again.txt"), "line 1\nline 2\nline 3\n");
+}
+
 TEST_F(ViewerSaveTest, SavingWritesThePlainTextNextToTheProgram) {
   std::string source = dir_ + "/colours.txt";
   WriteFile(source, "|07hello\x1b[1;31mworld\r\nsecond |15line\x1b[0m\r\n\r\nlast");
@@ -361,7 +380,7 @@ TEST_F(ViewerSaveTest, EnterTwiceSaves) {
 }
 
 namespace {
-bool RefuseAll(const ShortStr&) { return true; }
+bool RefuseAll(const std::string&) { return true; }
 }  // namespace
 
 // After the dialog, one line on the key row (row 25) says what became of the
@@ -382,7 +401,7 @@ TEST_F(ViewerSaveTest, TheKeyRowSaysWhatBecameOfTheSave) {
       {"empty", dir_ + "/", "", "not saved: name refused"},
   };
   for (const auto& c : cases) {
-    ViewerSaveDir = ShortStr(c.save_dir);
+    settings_.SaveDir = c.save_dir;
     FillScreen();
     std::string said;
     before_stage_ = [&] { said = RowText(25); };
@@ -391,12 +410,11 @@ TEST_F(ViewerSaveTest, TheKeyRowSaysWhatBecameOfTheSave) {
     EXPECT_EQ(said, "  " + c.said) << c.name;
     EXPECT_EQ(RowText(25, 1, 79), std::string(79, 'Z')) << c.name << ": the key row is put back";
   }
-  ViewerSaveDir = ShortStr(dir_ + "/");
-  ViewerRefusesName = RefuseAll;
+  settings_.SaveDir = dir_ + "/";
+  settings_.RefusesName = RefuseAll;
   std::string said;
   before_stage_ = [&] { said = RowText(25); };
   ViewInStages(source, {"\x13" "fine.txt\ry", Keys::Escape});
-  ViewerRefusesName = nullptr;
   EXPECT_NE(said.find("not saved: name refused"), std::string::npos) << "a name the magazine keeps for itself";
   EXPECT_FALSE(IsFile(ShortStr(dir_ + "/fine.txt")));
   EXPECT_EQ(ReadFile(dir_ + "/taken.txt"), "mine");

@@ -87,11 +87,11 @@ TEST_F(OneKeyboardTest, AnArrowDuringADrawingIsOneKey) {
 
 // A paste or one network packet: Ctrl-S, the name, Enter and "y" in one burst.
 TEST_F(OneKeyboardTest, ABurstOfNameEnterAndYSaves) {
-  ViewerSaveDir = ShortStr(dir_ + "/");
-  ViewerAsciiSuffix = "";
+  TViewerSettings settings;
+  settings.SaveDir = dir_ + "/";
   const std::string article = Write("article.txt", "first line\r\nsecond line\r\n");
   Type("\x13" "burst.txt\ry" + Keys::Escape);
-  AnsiViewer(ShortStr(article), 7, 22);
+  AnsiViewer(article, 7, 22, settings);
   EXPECT_EQ(Read(dir_ + "/burst.txt"), "first line\nsecond line\n");
   EXPECT_EQ(KeysLeft(), "");
 }

@@ -1,0 +1,13 @@
+// The session's view for the article viewer.
+#include "shell/session.h"
+
+#include "shell/scratch_files.h"
+
+TViewerSettings TSession::ViewerSettings() const {
+  TViewerSettings settings;
+  settings.Ascii = Ascii();
+  settings.SaveDir = SaveDir;
+  settings.SavingOff = SavingOff;
+  settings.RefusesName = IsScratchFile;
+  return settings;
+}
