@@ -98,16 +98,9 @@ void ServiceConsole() {
 }
 void ScrollPageRows(int top, int bottom, int lines) { ConOut->ScrollRows(top, bottom, lines); }
 
-namespace {
-WaitHook g_next_wait_hook = nullptr;
-void ConsoleWaitHook() {
-  ServiceConsole();
-  if (g_next_wait_hook) g_next_wait_hook();
-}
-}  // namespace
-
 void InstallConsoleWaitHook() {
-  if (CurrentWaitHook() == ConsoleWaitHook) return;
-  g_next_wait_hook = CurrentWaitHook();
-  SetWaitHook(ConsoleWaitHook);
+  SetWaitHook([next = CurrentWaitHook()] {
+    ServiceConsole();
+    if (next) next();
+  });
 }

@@ -75,5 +75,5 @@ void ScrollPageRows(int top, int bottom, int lines);
 // size repaints the page at its new place, and what was drawn goes out.
 void ServiceConsole();
 // Makes ServiceConsole part of the keyboard's wait hook, before the hook that
-// was set (a caller's limits), which keeps running.
+// was set, which keeps running. Called once, at start-up.
 void InstallConsoleWaitHook();

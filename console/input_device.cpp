@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "util/platform.h"
 
@@ -20,7 +21,7 @@ bool g_cursor_report_expected = false;
 long g_cursor_report_asked_ms = 0;
 long g_cursor_report_wait_ms = kCursorReportWaitMs;
 void (*g_mode_sink)(int, int) = nullptr;
-void (*g_wait_hook)() = nullptr;
+WaitHook g_wait_hook;
 void (*g_interrupt_handler)() = nullptr;
 
 // While a wait hook is set, no single wait is longer than this.
@@ -48,7 +49,7 @@ void SetInputDescriptor(int fd) {
   g_input_closed = false;
 }
 int InputDescriptor() { return g_input_fd; }
-void SetInputReader(InputReader reader) { g_reader = reader ? reader : ReadDescriptor; }
+void SetInputReader(InputReader reader) { g_reader = reader ? std::move(reader) : InputReader(ReadDescriptor); }
 InputReader CurrentInputReader() { return g_reader; }
 
 std::size_t ReadDescriptor(int fd, unsigned char* buf, std::size_t max) {
@@ -71,7 +72,7 @@ void ExpectCursorReport(bool expected, long wait_ms) {
 }
 bool CursorReportExpected() { return g_cursor_report_expected; }
 void SetModeReportSink(void (*sink)(int mode, int value)) { g_mode_sink = sink; }
-void SetWaitHook(void (*hook)()) { g_wait_hook = hook; }
+void SetWaitHook(WaitHook hook) { g_wait_hook = std::move(hook); }
 bool HasWaitHook() { return g_wait_hook != nullptr; }
 WaitHook CurrentWaitHook() { return g_wait_hook; }
 void RunWaitHook() {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "console/key_decoder.h"
@@ -27,7 +28,7 @@ int InputDescriptor();
 // called only when the descriptor is readable. 0 is the end of input, or, with
 // errno EAGAIN, that nothing is there yet (bytes came that held no keys, such as
 // telnet commands). Default, and for nullptr: ReadDescriptor.
-using InputReader = std::size_t (*)(int fd, unsigned char* buf, std::size_t max);
+using InputReader = std::function<std::size_t(int fd, unsigned char* buf, std::size_t max)>;
 void SetInputReader(InputReader reader);
 InputReader CurrentInputReader();
 // read(2) on the descriptor, retried after a signal; 0 with errno 0 at the end.
@@ -57,10 +58,10 @@ void SetModeReportSink(void (*sink)(int mode, int value));
 // Called before each blocking wait for input and every time such a wait returns
 // (a byte, a time-out, a signal). While a hook is set no single wait lasts more
 // than 100 ms. Other waits (the console's sleeps) run it through RunWaitHook.
-void SetWaitHook(void (*hook)());
+using WaitHook = std::function<void()>;
+void SetWaitHook(WaitHook hook);
 bool HasWaitHook();
 // The hook in force, so that another can be chained in front of it.
-using WaitHook = void (*)();
 WaitHook CurrentWaitHook();
 void RunWaitHook();
 // Called when Ctrl-C (byte 3) is the next key to be handed out; the program

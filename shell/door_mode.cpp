@@ -125,8 +125,8 @@ void StartDoorSession(const DoorSession& session, TSession& run) {
   run.ReaderName = session.handle;
 }
 
-void StartCallerClock(const DoorSession& session) {
-  if (session.active) StartCallerLimits(session.time_seconds, session.idle_seconds);
+void StartCallerClock(const DoorSession& session, TSession& run) {
+  if (session.active) run.Limits.Start(session.time_seconds, session.idle_seconds);
 }
 
 void GreetCaller(const DoorSession& session) {

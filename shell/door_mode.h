@@ -38,8 +38,9 @@ struct TSession;
 // the settings of a caller's run in `run` (saving off, the name for the exit
 // banner).
 void StartDoorSession(const DoorSession& session, TSession& run);
-// The time and idle limits, from now on; after every other wait hook is set.
-void StartCallerClock(const DoorSession& session);
+// The time and idle limits, from now on, kept in `run`; after every other wait
+// hook is set.
+void StartCallerClock(const DoorSession& session, TSession& run);
 
 // Writes the greeting for the caller on the screen now shown, in cells that
 // hold no art (the lowest free run of blanks); nothing when there is no room.

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   AddExitStep([](const TWayOut&) { RemoveAllScratchFiles(); }, RemoveAllScratchFiles);
   if (!ChooseScratchFolder(session.ProgramDir, door.active))
     FatalExit("vesk: no private folder for the scratch files can be made");
-  StartCallerClock(door);
+  StartCallerClock(door, session);
 
   if (!session.Silent) LoadPlayer(session);
   WaitForWholePage();

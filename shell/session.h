@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/caller_limits.h"
 #include "shell/player_library.h"
 #include "widgets/ansi_viewer.h"
 
@@ -26,6 +27,7 @@ struct TSession {
   bool SavingOff = false;      // a caller's visit on a board saves nothing
   std::string ExitNote;        // why a caller's visit ended, for the exit banner
   std::string ReaderName;      // the caller's handle, thanked in the exit banner
+  TCallerLimits Limits;        // a caller's time and idle limits, once started
 
   bool Ascii() const { return AsciiSuffix == "_asc"; }
   // What the article viewer is to know of the run.
