@@ -48,8 +48,8 @@ void FillField(const TFieldMarks& marks, std::size_t index, const ShortStr& text
 
 void ShowArticle(TSession& session, std::string_view key, const ShortStr& title, const ShortStr& author,
                  const ShortStr& category) {
-  const std::string text = ScratchPath(std::string(key) + ".txt");
-  const std::string header = ScratchPath(std::string(key) + "_hdr.ans");
+  const std::string text = session.Scratch.Path(std::string(key) + ".txt");
+  const std::string header = session.Scratch.Path(std::string(key) + "_hdr.ans");
   WriteResourceToFile(key, text);  // the same text in both modes
   WriteResourceToFile("article_hdr" + session.AsciiSuffix, header);
   SetForeground(7);

@@ -87,7 +87,7 @@ void RunCatalogue(TSession& session, const Catalogue& catalogue) {
   bar.OnKey = HotkeysOf(session);
 
   // Written anew on every visit, in the mode of the moment.
-  const std::string screen = ScratchPath(catalogue.screen_file);
+  const std::string screen = session.Scratch.Path(catalogue.screen_file);
   WriteResourceToFile(catalogue.screen + session.AsciiSuffix, screen);
   while (!done) {
     session.CurrentScreen = screen;

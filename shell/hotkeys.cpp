@@ -43,7 +43,7 @@ std::function<void(char key, std::int32_t index)> HotkeysOf(TSession& session) {
 
 void ShowHelpScreen(const TSession& session) {
   // The help screen is the ANSI one in both modes.
-  ShowResourceScreen("help", session.DisplayPace);
+  ShowResourceScreen(session, "help");
   WaitKey();
   SetForeground(7);
   ClearConsole();

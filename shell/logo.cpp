@@ -6,6 +6,6 @@
 #include "widgets/type_writer.h"
 
 void ShowLogo(const TSession& session) {
-  ShowResourceScreen("logo" + session.AsciiSuffix, session.DisplayPace);
+  ShowResourceScreen(session, "logo" + session.AsciiSuffix);
   TypeText(3, 24, "ansi by Pallid/Qent!");
 }

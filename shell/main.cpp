@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   ConOut->SetLeanOutput(true);
   SilenceStandardError();
   AddExitStep([](const TWayOut&) { RemoveAllScratchFiles(); }, RemoveAllScratchFiles);
-  if (!ChooseScratchFolder(session.ProgramDir, door.active))
+  if (!session.Scratch.Choose(session.ProgramDir, door.active))
     FatalExit("vesk: no private folder for the scratch files can be made");
   StartCallerClock(door, session);
 

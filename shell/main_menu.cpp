@@ -27,7 +27,7 @@ void MainMenu(TSession& session) {
   bar.OnKey = HotkeysOf(session);
 
   // Written once: the menu screen keeps the variant it started with.
-  const std::string screen = ScratchPath("menu1.ans");
+  const std::string screen = session.Scratch.Path("menu1.ans");
   WriteResourceToFile("menu" + session.AsciiSuffix, screen);
   while (!done) {
     session.CurrentScreen = screen;

@@ -85,7 +85,7 @@ bool LoadModule(TSession& session) {
 
 void LoadPlayer(TSession& session) {
   TPlayerLibrary& player = session.Player;
-  session.PlayerPath = ScratchPath("bassmod.so");
+  session.PlayerPath = session.Scratch.Path("bassmod.so");
   WriteResourceToFile("bassmodl", session.PlayerPath);
   player.Handle = dlopen(session.PlayerPath.c_str(), RTLD_LAZY);
   if (player.Handle == nullptr) {
@@ -125,7 +125,7 @@ void LoadPlayer(TSession& session) {
 
 void PlayTrack(TSession& session, std::string_view name) {
   if (session.Silent || session.MusicDisabled || session.Player.Handle == nullptr) return;
-  session.ModulePath = ScratchPath("music.mod");
+  session.ModulePath = session.Scratch.Path("music.mod");
   // The module plays from memory, so its file can be rewritten under it.
   WriteResourceToFile(name, session.ModulePath);
   session.MusicPlaying = false;

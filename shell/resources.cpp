@@ -8,6 +8,7 @@
 #include "ansi/ansi_display.h"
 #include "console/console.h"
 #include "shell/scratch_files.h"
+#include "shell/session.h"
 #include "shell/shutdown.h"
 #include "util/platform.h"
 #include "util/string_utils.h"
@@ -56,11 +57,11 @@ void WriteResourceToFile(std::string_view name, std::string_view file) {
   if (close(fd) != 0 && errno != EINTR) CannotWrite(path, ReasonOf(errno));
 }
 
-void ShowResourceScreen(std::string_view name, std::int32_t pace) {
+void ShowResourceScreen(const TSession& session, std::string_view name) {
   SetForeground(7);
   ClearConsole();
-  const std::string path = CurrentFolderScratchPath("tmp.ans");
+  const std::string path = session.Scratch.CurrentFolderPath("tmp.ans");
   WriteResourceToFile(name, path);
-  DisplayAnsiFile(path, pace);
+  DisplayAnsiFile(path, session.DisplayPace);
   RemoveScratchFile(path);
 }

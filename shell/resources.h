@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 // One entry of the table generated at build time; Data to End are the bytes.
@@ -26,6 +25,8 @@ bool FindResource(std::string_view name, std::string_view& bytes);
 // and the reason.
 void WriteResourceToFile(std::string_view name, std::string_view path);
 
+struct TSession;
+
 // Clears the screen in light grey, writes the screen resource to "tmp.ans",
-// draws it at `pace` (the reader's) and deletes the file again.
-void ShowResourceScreen(std::string_view name, std::int32_t pace);
+// draws it at the reader's pace and deletes the file again.
+void ShowResourceScreen(const TSession& session, std::string_view name);

@@ -44,10 +44,6 @@ TNotedPath g_noted[kMaxNotedFiles];
 char g_private_dir[kMaxPath + 1] = {};
 volatile sig_atomic_t g_private_made = 0;
 
-std::string g_scratch_dir = "./";
-std::string g_current_prefix;  // folder of "tmp.ans", ending in "/"; empty: bare names
-int g_program_dir_lock = -1;
-int g_current_dir_lock = -1;
 
 bool WritableFolder(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0; }
 
@@ -128,34 +124,38 @@ void Forget(int slot) {
 
 }  // namespace
 
-bool ChooseScratchFolder(std::string_view program_folder, bool private_only) {
-  for (int* lock_fd : {&g_program_dir_lock, &g_current_dir_lock}) {
+TScratchFolder::~TScratchFolder() { DropLocks(); }
+
+void TScratchFolder::DropLocks() {
+  for (int* lock_fd : {&program_dir_lock_, &current_dir_lock_}) {
     if (*lock_fd >= 0) close(*lock_fd);
     *lock_fd = -1;
   }
+}
+
+bool TScratchFolder::Choose(std::string_view program_folder, bool private_only) {
+  DropLocks();
   if (private_only) {
     // A caller's run: nothing of it lands in a folder another node could share.
-    g_scratch_dir = PrivateFolder();
-    g_current_prefix = g_scratch_dir;
-    return !g_scratch_dir.empty();
+    dir_ = PrivateFolder();
+    current_prefix_ = dir_;
+    return !dir_.empty();
   }
   const std::string program_dir = program_folder.empty() ? std::string("./") : WithSlash(std::string(program_folder));
   const bool program_dir_ok =
-      RoomForNames(program_dir.size()) && WritableFolder(program_dir) && LockFolder(program_dir, g_program_dir_lock);
-  g_scratch_dir = program_dir_ok ? program_dir : PrivateFolder();
-  if (g_scratch_dir.empty()) g_scratch_dir = program_dir;  // its writes will fail with a clear message
+      RoomForNames(program_dir.size()) && WritableFolder(program_dir) && LockFolder(program_dir, program_dir_lock_);
+  dir_ = program_dir_ok ? program_dir : PrivateFolder();
+  if (dir_.empty()) dir_ = program_dir;  // its writes will fail with a clear message
 
   bool current_dir_ok;
   if (SameFolder(".", program_dir)) {
     current_dir_ok = program_dir_ok;  // one folder, one lock: ours or another copy's
   } else {
-    current_dir_ok = WritableFolder(".") && LockFolder(".", g_current_dir_lock);
+    current_dir_ok = WritableFolder(".") && LockFolder(".", current_dir_lock_);
   }
-  g_current_prefix = current_dir_ok ? CurrentFolder() : PrivateFolder();
+  current_prefix_ = current_dir_ok ? CurrentFolder() : PrivateFolder();
   return true;
 }
-
-const std::string& ScratchDir() { return g_scratch_dir; }
 
 namespace {
 
@@ -172,9 +172,11 @@ std::string FreeScratchPath(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
-std::string ScratchPath(std::string_view name) { return FreeScratchPath(ScratchDir(), name); }
+std::string TScratchFolder::Path(std::string_view name) const { return FreeScratchPath(dir_, name); }
 
-std::string CurrentFolderScratchPath(std::string_view name) { return FreeScratchPath(g_current_prefix, name); }
+std::string TScratchFolder::CurrentFolderPath(std::string_view name) const {
+  return FreeScratchPath(current_prefix_, name);
+}
 
 bool IsScratchFile(std::string_view path) {
   const std::size_t slash = path.rfind('/');

@@ -10,25 +10,43 @@
 #include <string>
 #include <string_view>
 
-// Chooses the scratch folder: `program_dir` (the executable's folder, ending in
-// "/"; empty: the current folder) unless it cannot be used. With
-// `private_only` (a caller's run on a board) it is always a private folder, and
-// false means that none could be made.
-bool ChooseScratchFolder(std::string_view program_dir, bool private_only = false);
-// The folder of the scratch files, ending in "/".
-const std::string& ScratchDir();
-// ScratchDir() + name; the private folder + name when a file that this run did
-// not make already stands at that name.
-std::string ScratchPath(std::string_view name);
-// The path of a scratch file that belongs in the current folder ("tmp.ans"):
-// the bare name, or the private folder's path when the current folder cannot be
-// written.
-std::string CurrentFolderScratchPath(std::string_view name);
+// The folders a run writes its scratch files to, and the locks that tell other
+// copies of the magazine that this run uses them.
+class TScratchFolder {
+ public:
+  TScratchFolder() = default;
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  ~TScratchFolder();
+
+  // Chooses the folders: `program_dir` (the executable's folder, ending in "/";
+  // empty: the current folder) unless it cannot be used. With `private_only` (a
+  // caller's run on a board) it is always a private folder, and false means
+  // that none could be made.
+  bool Choose(std::string_view program_dir, bool private_only = false);
+  // The folder of the scratch files, ending in "/".
+  const std::string& Dir() const { return dir_; }
+  // Dir() + name; the private folder + name when a file that this run did not
+  // make already stands at that name.
+  std::string Path(std::string_view name) const;
+  // The path of a scratch file that belongs in the current folder ("tmp.ans"):
+  // the current folder's, or the private folder's when the current folder
+  // cannot be written.
+  std::string CurrentFolderPath(std::string_view name) const;
+
+ private:
+  void DropLocks();
+
+  std::string dir_ = "./";
+  std::string current_prefix_;  // folder of "tmp.ans", ending in "/"; empty: bare names
+  int program_dir_lock_ = -1;
+  int current_dir_lock_ = -1;
+};
 
 // Creates a scratch file without following a symbolic link at its name and
 // notes it for removal; answers the descriptor, or -1 with errno set. Only a
 // file this run made is truncated: any other file at the name stays as it is
-// (ScratchPath never names one).
+// (TScratchFolder::Path never names one).
 int CreateScratchFile(const std::string& path);
 // Deletes a scratch file this run made (a missing one is no error) and forgets
 // it; any other file is left alone.

@@ -14,8 +14,8 @@ namespace {
 // files `screen_file` and `text_file`; the text scrolls in rows 5 to 22.
 void ShowFramedText(TSession& session, const char* screen, const char* screen_file, const char* text,
                     const char* text_file) {
-  const std::string frame = ScratchPath(screen_file);
-  const std::string body = ScratchPath(text_file);
+  const std::string frame = session.Scratch.Path(screen_file);
+  const std::string body = session.Scratch.Path(text_file);
   WriteResourceToFile(screen + session.AsciiSuffix, frame);
   WriteResourceToFile(text, body);
   SetForeground(7);

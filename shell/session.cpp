@@ -1,7 +1,6 @@
 // The session's view for the article viewer.
 #include "shell/session.h"
 
-#include "shell/scratch_files.h"
 
 TViewerSettings TSession::ViewerSettings() const {
   TViewerSettings settings;

@@ -8,6 +8,7 @@
 
 #include "shell/caller_limits.h"
 #include "shell/player_library.h"
+#include "shell/scratch_files.h"
 #include "widgets/ansi_viewer.h"
 
 struct TSession {
@@ -21,6 +22,7 @@ struct TSession {
   std::string CurrentScreen;      // file of the menu screen under the current menu
   std::string PlayerPath;         // scratch path of the player library, once written
   std::string ModulePath;         // scratch path of the current module, once written
+  TScratchFolder Scratch;         // where the scratch files go
 
   TPlayerLibrary Player;       // the loaded library's entry points
   std::string SaveDir;         // where saved articles go, ending in "/"

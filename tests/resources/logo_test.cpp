@@ -29,7 +29,7 @@ class BuiltInScreen : public ScreenFixture {
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     old_cwd_ = here;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    ChooseScratchFolder(dir_ + "/");
+    ASSERT_TRUE(session_.Scratch.Choose(dir_ + "/"));
   }
   void TearDown() override {
     RemoveAllScratchFiles();
@@ -68,6 +68,7 @@ class BuiltInScreen : public ScreenFixture {
   }
 
   std::string dir_, old_cwd_;
+  TSession session_;
 };
 
 TEST_F(BuiltInScreen, ResourceScreenLooksLikeItsSourceAndLeavesNoFile) {
@@ -75,7 +76,7 @@ TEST_F(BuiltInScreen, ResourceScreenLooksLikeItsSourceAndLeavesNoFile) {
   for (const char* name : {"LOGO", "HELP", "MENU_ASC"}) {
     if (!sources.count(name)) continue;
     const TConsoleImageRec expected = DrawnDirectly(sources.at(name));
-    ShowResourceScreen(name, 30);
+    ShowResourceScreen(session_, name);
     EXPECT_EQ(Differences(expected, [](int, int) { return false; }), "") << name;
     EXPECT_TRUE(ListDir(dir_).empty()) << name << ": the scratch file is gone";
   }
@@ -90,10 +91,9 @@ TEST_F(BuiltInScreen, LogoOfEachModeWithTheCreditTyped) {
       continue;
     }
     const TConsoleImageRec expected = DrawnDirectly(sources.at(name));
-    TSession session;
-    session.AsciiSuffix = suffix;
+    session_.AsciiSuffix = suffix;
     Pauses().clear();
-    ShowLogo(session);
+    ShowLogo(session_);
 
     const auto in_credit = [](int x, int y) { return y == 24 && x >= 3 && x <= 22; };
     EXPECT_EQ(Differences(expected, in_credit), "") << name;

@@ -49,7 +49,6 @@ class ScratchFiles : public ::testing::Test {
     }
     chmod(program_.c_str(), 0755);
     RemoveTree(root_);
-    ChooseScratchFolder("");  // drops the locks taken in the test
   }
   void EnterFolder(const std::string& path) { ASSERT_EQ(chdir(path.c_str()), 0); }
 
@@ -61,14 +60,15 @@ class ScratchFiles : public ::testing::Test {
 
   std::string root_, program_, tmp_, old_cwd_, old_tmpdir_;
   bool had_tmpdir_ = false;
+  TScratchFolder folders_;  // its locks go with the test
 };
 
 TEST_F(ScratchFiles, NextToTheProgramWhenItsFolderIsFree) {
   EnterFolder(program_);
-  ChooseScratchFolder(program_ + "/");
-  EXPECT_EQ(ScratchDir(), program_ + "/");
-  EXPECT_EQ(ScratchPath("menu1.ans"), program_ + "/menu1.ans");
-  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans"), program_ + "/tmp.ans");
+  folders_.Choose(program_ + "/");
+  EXPECT_EQ(folders_.Dir(), program_ + "/");
+  EXPECT_EQ(folders_.Path("menu1.ans"), program_ + "/menu1.ans");
+  EXPECT_EQ(folders_.CurrentFolderPath("tmp.ans"), program_ + "/tmp.ans");
   EXPECT_TRUE(ListDir(tmp_).empty());
   EXPECT_TRUE(ListDir(program_).empty()) << "the folder lock leaves no file";
 }
@@ -79,19 +79,19 @@ TEST_F(ScratchFiles, PrivateFolderWhenAnotherCopyRunsFromTheSameFolder) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   EnterFolder(program_);
-  ChooseScratchFolder(program_ + "/");
+  folders_.Choose(program_ + "/");
 
   const std::string mine = PrivateFolder();
   ASSERT_FALSE(mine.empty());
-  EXPECT_EQ(ScratchDir(), mine + "/");
-  EXPECT_EQ(CurrentFolderScratchPath("tmp.ans"), mine + "/tmp.ans");
+  EXPECT_EQ(folders_.Dir(), mine + "/");
+  EXPECT_EQ(folders_.CurrentFolderPath("tmp.ans"), mine + "/tmp.ans");
   struct stat info {};
   ASSERT_EQ(stat(mine.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(info.st_uid, geteuid());
 
   for (const char* name : {"bassmod.so", "music.mod"}) {
-    const int fd = CreateScratchFile(ScratchPath(name));
+    const int fd = CreateScratchFile(folders_.Path(name));
     ASSERT_GE(fd, 0) << name;
     close(fd);
   }
@@ -107,8 +107,8 @@ TEST_F(ScratchFiles, TheFolderIsFreeAgainWhenTheOtherCopyHasEnded) {
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
   }
-  ChooseScratchFolder(program_ + "/");
-  EXPECT_EQ(ScratchDir(), program_ + "/");
+  folders_.Choose(program_ + "/");
+  EXPECT_EQ(folders_.Dir(), program_ + "/");
 }
 
 TEST_F(ScratchFiles, CurrentFolderThatCannotBeWrittenSendsTmpAnsToThePrivateFolder) {
@@ -123,11 +123,11 @@ TEST_F(ScratchFiles, CurrentFolderThatCannotBeWrittenSendsTmpAnsToThePrivateFold
         }
         if (chdir(elsewhere.c_str()) != 0) _exit(4);
         if (geteuid() != 0) chmod(elsewhere.c_str(), 0555);
-        ChooseScratchFolder(program_ + "/");
-        const std::string tmp_ans = CurrentFolderScratchPath("tmp.ans");
+        folders_.Choose(program_ + "/");
+        const std::string tmp_ans = folders_.CurrentFolderPath("tmp.ans");
         const bool private_tmp = tmp_ans.rfind(tmp_ + "/vesk-", 0) == 0 && tmp_ans.size() > 8 &&
                                  tmp_ans.compare(tmp_ans.size() - 8, 8, "/tmp.ans") == 0;
-        const bool program_scratch = ScratchDir() == program_ + "/";
+        const bool program_scratch = folders_.Dir() == program_ + "/";
         const int fd = CreateScratchFile(tmp_ans);
         if (fd >= 0) close(fd);
         RemoveAllScratchFiles();
@@ -142,11 +142,11 @@ TEST_F(ScratchFiles, ReadOnlyProgramFolderSendsEverythingToThePrivateFolder) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         if (chmod(program_.c_str(), 0555) != 0 && geteuid() != 65534) _exit(4);
         if (chdir(program_.c_str()) != 0) _exit(5);
-        ChooseScratchFolder(program_ + "/");
-        const std::string dir = ScratchDir();
+        folders_.Choose(program_ + "/");
+        const std::string dir = folders_.Dir();
         const bool is_private = dir.rfind(tmp_ + "/vesk-", 0) == 0;
-        const bool tmp_ans_private = CurrentFolderScratchPath("tmp.ans") == dir + "tmp.ans";
-        const int fd = CreateScratchFile(ScratchPath("music.mod"));
+        const bool tmp_ans_private = folders_.CurrentFolderPath("tmp.ans") == dir + "tmp.ans";
+        const int fd = CreateScratchFile(folders_.Path("music.mod"));
         if (fd >= 0) close(fd);
         const bool written = Exists(dir + "music.mod");
         RemoveAllScratchFiles();
@@ -156,10 +156,10 @@ TEST_F(ScratchFiles, ReadOnlyProgramFolderSendsEverythingToThePrivateFolder) {
 }
 
 TEST_F(ScratchFiles, CreationDoesNotFollowASymbolicLink) {
-  ChooseScratchFolder(program_ + "/");
+  folders_.Choose(program_ + "/");
   const std::string target = root_ + "/precious";
   WriteWhole(target, "keep me");
-  const std::string link = ScratchPath("music.mod");
+  const std::string link = folders_.Path("music.mod");
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   errno = 0;
   EXPECT_EQ(CreateScratchFile(link), -1);
@@ -170,8 +170,8 @@ TEST_F(ScratchFiles, CreationDoesNotFollowASymbolicLink) {
 }
 
 TEST_F(ScratchFiles, OnlyAFileTheRunMadeIsWrittenOver) {
-  ChooseScratchFolder(program_ + "/");
-  const std::string path = ScratchPath("music.mod");
+  folders_.Choose(program_ + "/");
+  const std::string path = folders_.Path("music.mod");
   int fd = CreateScratchFile(path);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "an old module", 13), 13);
@@ -186,7 +186,7 @@ TEST_F(ScratchFiles, OnlyAFileTheRunMadeIsWrittenOver) {
   // the scratch file goes to the private folder instead.
   const std::string theirs = program_ + "/about.txt";
   WriteWhole(theirs, "the reader's notes");
-  const std::string elsewhere = ScratchPath("about.txt");
+  const std::string elsewhere = folders_.Path("about.txt");
   EXPECT_NE(elsewhere, theirs);
   EXPECT_EQ(elsewhere.rfind(tmp_ + "/vesk-", 0), 0u) << elsewhere;
   errno = 0;
@@ -200,8 +200,8 @@ TEST_F(ScratchFiles, OnlyAFileTheRunMadeIsWrittenOver) {
 }
 
 TEST_F(ScratchFiles, TheRunsOwnFilesAreKnownWhateverTheSpellingOfTheirFolder) {
-  ChooseScratchFolder(program_ + "/");
-  const std::string path = ScratchPath("news.txt");
+  folders_.Choose(program_ + "/");
+  const std::string path = folders_.Path("news.txt");
   const int fd = CreateScratchFile(path);
   ASSERT_GE(fd, 0);
   close(fd);
@@ -215,8 +215,8 @@ TEST_F(ScratchFiles, TheRunsOwnFilesAreKnownWhateverTheSpellingOfTheirFolder) {
 }
 
 TEST_F(ScratchFiles, RemovedFilesAreForgotten) {
-  ChooseScratchFolder(program_ + "/");
-  const std::string path = ScratchPath("about.ans");
+  folders_.Choose(program_ + "/");
+  const std::string path = folders_.Path("about.ans");
   const int fd = CreateScratchFile(path);
   ASSERT_GE(fd, 0);
   close(fd);
@@ -229,15 +229,15 @@ TEST_F(ScratchFiles, RemovedFilesAreForgotten) {
 }
 
 TEST_F(ScratchFiles, RewritingAFileKeepsOneNote) {
-  ChooseScratchFolder(program_ + "/");
-  const std::string path = ScratchPath("music.mod");
+  folders_.Choose(program_ + "/");
+  const std::string path = folders_.Path("music.mod");
   // Far more rewrites than the table has rows: a track change must not use one up.
   for (int i = 0; i < 200; ++i) {
     const int fd = CreateScratchFile(path);
     ASSERT_GE(fd, 0) << i;
     close(fd);
   }
-  const int other = CreateScratchFile(ScratchPath("tutors.ans"));
+  const int other = CreateScratchFile(folders_.Path("tutors.ans"));
   ASSERT_GE(other, 0);
   close(other);
   RemoveAllScratchFiles();
@@ -249,9 +249,9 @@ TEST_F(ScratchFiles, RemovalWorksFromASignalHandler) {
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);  // so the run uses a private folder too
   EXPECT_EXIT(
       {
-        ChooseScratchFolder(program_ + "/");
+        folders_.Choose(program_ + "/");
         for (const char* name : {"bassmod.so", "music.mod", "menu1.ans"}) {
-          const int fd = CreateScratchFile(ScratchPath(name));
+          const int fd = CreateScratchFile(folders_.Path(name));
           if (fd < 0) _exit(2);
           close(fd);
         }
