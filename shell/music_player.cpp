@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <string>
 
 #include "ansi/ansi_display.h"
 #include "console/console.h"
@@ -54,7 +55,7 @@ bool LookUp(void* handle, Fn& entry, const char* name) {
   return entry != nullptr;
 }
 
-bool LookUpEntryPoints(TPlayerLibrary& player, ShortStr& missing) {
+bool LookUpEntryPoints(TPlayerLibrary& player, std::string& missing) {
   void* const handle = player.Handle;
   const struct {
     bool found;
@@ -96,7 +97,7 @@ void LoadPlayer(TSession& session) {
     return;
   }
   // A library without all of its entry points cannot be called safely.
-  ShortStr missing;
+  std::string missing;
   if (!LookUpEntryPoints(player, missing)) {
     WriteLineText("Error loading DLL");
     WriteLineText("missing entry point " + missing);
