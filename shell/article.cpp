@@ -3,9 +3,9 @@
 
 #include "ansi/ansi_display.h"
 #include "console/console.h"
-#include "shell/session.h"
 #include "shell/resources.h"
 #include "shell/scratch_files.h"
+#include "shell/session.h"
 #include "util/string_utils.h"
 #include "widgets/ansi_viewer.h"
 

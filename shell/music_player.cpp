@@ -9,9 +9,9 @@
 #include "ansi/ansi_display.h"
 #include "console/console.h"
 #include "shell/exit_steps.h"
-#include "shell/session.h"
 #include "shell/resources.h"
 #include "shell/scratch_files.h"
+#include "shell/session.h"
 #include "widgets/input_dialog.h"
 #include "widgets/lightbar.h"
 
