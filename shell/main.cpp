@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   // that change.
   ConOut->SetLeanOutput(true);
   SilenceStandardError();
-  AddExitStep([](const TWayOut&) { RemoveAllScratchFiles(); }, RemoveAllScratchFiles);
+  AddExitStep(nullptr, RemoveAllScratchFiles);
   if (!session.Scratch.Choose(session.ProgramDir, door.active))
     FatalExit("vesk: no private folder for the scratch files can be made");
   StartCallerClock(door, session);
