@@ -1,6 +1,7 @@
 // The screen display: reads a screen file in 4096-byte blocks and feeds it to
 // the interpreter byte by byte, expanding pipe colour codes on the way, pausing
-// every `pace` bytes of a block and polling the keyboard for the pace keys.
+// every `pace` bytes of a block and asking the keyboard for the pace keys
+// wherever one can have come.
 #include "ansi/ansi_display.h"
 
 #include "ansi/ansi_interpreter.h"
@@ -117,10 +118,24 @@ void DisplayAnsiFile(std::string_view path, std::int32_t pace) {
 
   TBlockReader reader(file);
   bool stop = false;
+  // The keyboard is asked only where a key can have come: before the first
+  // byte, after each pause (the drawing's only waits), at each new block, and
+  // again after every key taken, so that keys typed together are still taken
+  // one per byte as they always were. Between those points the drawing runs
+  // without waiting and nothing it draws has gone out yet.
+  bool ask_keyboard = true;
   while (!stop) {
     const TBlockReader::TByte b = reader.Next();
-    if (KeyReady() && !ApplyPaceKey(TakeWholeKey(), pace)) stop = true;
-    if (pace > 0 && b.position % pace == 0) SleepMs(kPauseMs);
+    if ((ask_keyboard || b.position == 1) && KeyReady()) {
+      if (!ApplyPaceKey(TakeWholeKey(), pace)) stop = true;
+      ask_keyboard = true;
+    } else {
+      ask_keyboard = false;
+    }
+    if (pace > 0 && b.position % pace == 0) {
+      SleepMs(kPauseMs);
+      ask_keyboard = true;
+    }
     if (b.value == kEndOfFile) break;
     if (b.value != '|') {
       AnsiFeedChar(state, b.value);

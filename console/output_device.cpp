@@ -269,26 +269,84 @@ void TOutputLinux::ForgetShown() {
     for (auto& cell : row) cell.known = false;
 }
 
+namespace {
+// A relative move of `count` cells: "\e[" count final, the count left out for 1.
+std::string RelativeMove(int count, char final) {
+  std::string move = "\x1b[";
+  if (count != 1) move += std::to_string(count);
+  move.push_back(final);
+  return move;
+}
+}  // namespace
+
+std::size_t TOutputLinux::GlyphBytes(char ch) const {
+  auto byte = static_cast<std::uint8_t>(ch);
+  if (!utf8_ || byte < 128) return 1;
+  const std::uint32_t code = Cp437ToUnicode(byte);
+  return code < 0x800 ? 2 : 3;
+}
+
+bool TOutputLinux::ShowsInCurrentRenditions(const ShownCell& cell) const {
+  if (!cell.known || !term_attr_known_) return false;
+  if (cell.attr == term_attr_) return true;
+  return BlankLooksAlike(cell.ch, cell.attr, term_attr_);
+}
+
+bool TOutputLinux::BlankLooksAlike(char ch, std::uint8_t a, std::uint8_t b) const {
+  // A blank shows nothing of its foreground, only its background (the blink
+  // bit included, which some terminals show as a bright background); with the
+  // cursor shown, its colour may come from the cell, so then nothing is alike.
+  return ch == ' ' && !cursor_visible_ && (a >> 4) == (b >> 4);
+}
+
 void TOutputLinux::QueueCursorTo(int x, int y) {
   if (term_known_ && term_col_ == x && term_row_ == y) return;
   std::string move = CursorTo(y + top_, x + left_);
   if (lean_ && term_known_) {
-    // Shorter moves from where the cursor is: carriage return, backspaces and a
-    // line feed on a local terminal (a line feed never on the window's last row,
-    // where it would scroll), a forward move anywhere.
-    std::string shorter;
+    // Shorter ways from where the cursor is. The vertical part: line feeds on a
+    // local terminal (never on the window's last row, where one would scroll),
+    // or a relative move up or down. The horizontal part: a carriage return or
+    // backspaces on a local terminal, a relative move, or, on the same row, the
+    // cells in between sent again as the terminal already shows them.
     const bool local = is_terminal_;
-    const bool left_edge = left_ == 0 && x == 1;
-    if (y == term_row_) {
-      if (local && left_edge) shorter = "\r";
-      else if (local && x < term_col_ && term_col_ - x <= 3) shorter.assign(static_cast<std::size_t>(term_col_ - x), '\b');
-      else if (x > term_col_) shorter = "\x1b[" + (x - term_col_ == 1 ? std::string() : std::to_string(x - term_col_)) + "C";
-    } else if (local && y == term_row_ + 1 && term_row_ + top_ < win_rows_) {
-      if (x == term_col_) shorter = "\n";
-      else if (left_edge) shorter = "\r\n";
-      else if (x < term_col_ && term_col_ - x <= 2) shorter = std::string(static_cast<std::size_t>(term_col_ - x), '\b') + "\n";
+    std::string vertical;
+    if (y > term_row_) {
+      const int lines = y - term_row_;
+      vertical = RelativeMove(lines, 'B');
+      if (local && lines <= 3 && y + top_ <= win_rows_) vertical.assign(static_cast<std::size_t>(lines), '\n');
+    } else if (y < term_row_) {
+      vertical = RelativeMove(term_row_ - y, 'A');
     }
-    if (!shorter.empty() && shorter.size() < move.size()) move = shorter;
+    std::string horizontal;
+    if (x > term_col_) {
+      horizontal = RelativeMove(x - term_col_, 'C');
+      if (y == term_row_ && x - term_col_ <= 4) {
+        // The cells passed over, when each shows in the current renditions.
+        std::string again;
+        std::size_t wire = 0;
+        for (int col = term_col_; col < x; ++col) {
+          const ShownCell& cell = shown_[y - 1][col - 1];
+          if (!ShowsInCurrentRenditions(cell)) {
+            again.clear();
+            break;
+          }
+          again.push_back(cell.ch);
+          wire += GlyphBytes(cell.ch);
+        }
+        if (!again.empty() && wire < horizontal.size()) {
+          horizontal = again;
+          for (int col = term_col_; col < x; ++col) shown_[y - 1][col - 1].attr = term_attr_;
+        }
+      }
+    } else if (x < term_col_) {
+      horizontal = RelativeMove(term_col_ - x, 'D');
+      if (local && left_ == 0 && x == 1) horizontal = "\r";
+      else if (local && term_col_ - x <= 3) horizontal.assign(static_cast<std::size_t>(term_col_ - x), '\b');
+    }
+    // A carriage return goes before the line feeds, so that a line end reads as
+    // one; sent again cells only ever go on their own row.
+    std::string shorter = horizontal == "\r" ? horizontal + vertical : vertical + horizontal;
+    if (shorter.size() < move.size()) move = shorter;
   }
   Enqueue(move);
   term_known_ = true;
@@ -300,12 +358,15 @@ void TOutputLinux::QueueCell(int x, int y, char ch, std::uint8_t attr) {
   if (!Visible(x, y)) return;
   char shown = Shown(ch);
   ShownCell& now = shown_[y - 1][x - 1];
-  // A cell the terminal already shows with this glyph and attribute costs nothing.
-  if (lean_ && now.known && now.ch == shown && now.attr == attr) return;
+  // A cell the terminal already shows with this glyph and attribute, or a blank
+  // on the background it already shows, costs nothing.
+  if (lean_ && now.known && now.ch == shown && (now.attr == attr || BlankLooksAlike(shown, now.attr, attr))) return;
   QueueCursorTo(x, y);
-  QueueAttr(attr);
+  // A blank needs only its background: when that is the terminal's, the
+  // renditions stay as they are.
+  if (!lean_ || !term_attr_known_ || !BlankLooksAlike(shown, term_attr_, attr)) QueueAttr(attr);
   Enqueue(std::string_view(&shown, 1));
-  now = ShownCell{attr, shown, true};
+  now = ShownCell{term_attr_, shown, true};
   // On the window's last column the terminal waits to wrap: the next cell gets
   // its own position.
   if (x + left_ >= win_cols_) {

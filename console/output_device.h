@@ -186,6 +186,12 @@ class TOutputLinux {
   // Moves the terminal's cursor to page cell (x, y), which must be visible, the
   // shortest way known.
   void QueueCursorTo(int x, int y);
+  // Bytes that glyph `ch` takes on the wire.
+  std::size_t GlyphBytes(char ch) const;
+  // Whether glyph `ch` in attribute `a` looks as in `b`: a blank on the same background.
+  bool BlankLooksAlike(char ch, std::uint8_t a, std::uint8_t b) const;
+  // Whether sending `cell`'s glyph again in the terminal's renditions leaves it as it is.
+  bool ShowsInCurrentRenditions(const ShownCell& cell) const;
   // Queues the glyph of page cell (x, y) in `attr` when the window shows it.
   void QueueCell(int x, int y, char ch, std::uint8_t attr);
   // Makes `attr` the terminal's renditions.

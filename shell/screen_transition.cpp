@@ -7,6 +7,19 @@
 #include "console/console.h"
 #include "util/string_utils.h"
 
+namespace {
+// A wipe that blanks the page cell by cell ends with the page erased in black:
+// some terminals (xterm with an outline font) leave a sliver where a glyph
+// overhung into a cell that had been blanked before it, and the next screen
+// sends no blank the page already shows. The erase takes every such trace away.
+void EraseInBlack() {
+  const std::uint8_t attr = CurrentAttribute();
+  SetAttribute(0);
+  ClearConsole();
+  SetAttribute(attr);
+}
+}  // namespace
+
 void WipeColumns() {
   // Two sweeps of vertical stripes: the even columns, then the odd ones.
   for (int parity : {0, 1}) {
@@ -17,6 +30,7 @@ void WipeColumns() {
       }
     }
   }
+  EraseInBlack();
 }
 
 void WipeRows() {
@@ -37,6 +51,7 @@ void WipeQuarters() {
     if (q > 0) SleepMs(200);
     for (int row = quarters[q].first_row; row <= quarters[q].last_row; ++row) WriteAt(quarters[q].column, row, 0, blanks);
   }
+  EraseInBlack();
 }
 
 void ScreenTransition() {

@@ -193,6 +193,24 @@ TEST_F(AnsiDisplayTest, EscapeStopsAfterTheByteOfItsStep) {
   EXPECT_EQ(RowShown(1), "A");
 }
 
+// A key pressed while the drawing pauses acts on the very next byte, as when
+// the keyboard was asked at every byte: Esc in the second pause (at byte 6 of
+// pace 3) lets byte 7 be drawn and no more.
+TEST_F(AnsiDisplayTest, AKeyPressedDuringAPauseActsOnTheNextByte) {
+  static int keyboard = -1;
+  keyboard = key_pipe_[1];
+  SleepHook = [](unsigned ms) {
+    Pauses().push_back(ms);
+    if (Pauses().size() == 2) {
+      ASSERT_EQ(write(keyboard, "\x1b", 1), 1);
+      ASSERT_TRUE(ConIn->KeyWithin(1000));  // a lone Escape is a key once its 10 ms are over
+    }
+  };
+  Display("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3);
+  EXPECT_EQ(RowShown(1), "ABCDEFG");
+  EXPECT_EQ(PauseCount(), 2u);
+}
+
 TEST_F(AnsiDisplayTest, KeysPressedDuringOneDisplayDoNotReachTheNext) {
   PressKeys("-");
   Display(std::string(12, '\0'), 3);

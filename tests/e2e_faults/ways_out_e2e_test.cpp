@@ -26,6 +26,17 @@ struct Place {
   bool (*reach)(Terminal& term, const Typist& type, const std::string& program_dir);
 };
 
+// The parameters of the last scroll region (DECSTBM) the run sent, "none" when
+// it sent none; "" is the reset to the whole screen.
+std::string LastScrollRegion(const std::string& output) {
+  std::string last = "none";
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos; at = output.find("\x1b[", at + 2)) {
+    const std::size_t end = output.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && output[end] == 'r') last = output.substr(at + 2, end - at - 2);
+  }
+  return last;
+}
+
 bool HasTmpAns(const std::string& dir) {
   const auto names = ListDir(dir);
   return std::find(names.begin(), names.end(), "tmp.ans") != names.end();
@@ -46,6 +57,13 @@ const Place kPlaces[] = {
      }},
     {"ArticleViewer",
      [](Terminal& term, const Typist& type, const std::string&) { return OpenFirstArticle(term, type); }},
+    {"ViewerAfterALineDown",
+     [](Terminal& term, const Typist& type, const std::string&) {
+       // A line down scrolls the text by a scroll region on a UTF-8 terminal.
+       if (!OpenFirstArticle(term, type)) return false;
+       type(key::Down);
+       return term.WaitQuiet();
+     }},
     {"ViewerHelpWindow",
      [](Terminal& term, const Typist& type, const std::string&) {
        if (!OpenFirstArticle(term, type)) return false;
@@ -140,6 +158,8 @@ TEST_P(WaysOutTest, EndsCleanly) {
     // and they show the farewell.
     EXPECT_TRUE(run.SettingsRestored()) << place.name;
     EXPECT_TRUE(run.ScreenHas(text::Banner)) << place.name << "\n" << run.ScreenText();
+    // The terminal is left scrolling as a whole, whatever the page did.
+    EXPECT_EQ(LastScrollRegion(run.Output()), "") << place.name;
   }
   ExpectNothingLeft(kept);
 }

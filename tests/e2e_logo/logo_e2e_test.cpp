@@ -83,7 +83,8 @@ std::string Differences(const Terminal& term, const TCells& expected) {
   for (int y = 1; y <= 25; ++y) {
     for (int x = 1; x <= 80; ++x) {
       if (y == 24 && x >= 3 && x <= 22) continue;
-      if (term.Cp437(x, y) != expected.ch[y][x] || term.Attr(x, y) != expected.attr[y][x]) {
+      // What the reader sees: a blank shows only its background.
+      if (!term.ShowsCell(x, y, static_cast<std::uint8_t>(expected.ch[y][x]), static_cast<std::uint8_t>(expected.attr[y][x]))) {
         if (report.size() < 200) report += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
       }
     }

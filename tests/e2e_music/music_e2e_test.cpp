@@ -349,7 +349,9 @@ TEST_F(MusicTest, TheTracksMenuPanelAndItsEntries) {
   };
   for (const auto& cell : cells) {
     EXPECT_EQ(term().Cp437(cell.x, cell.y), cell.glyph) << cell.x << "," << cell.y;
-    EXPECT_EQ(term().Attr(cell.x, cell.y), cell.attr) << cell.x << "," << cell.y;
+    // A blank shows only its background.
+    const int seen = cell.glyph == ' ' ? 0xF0 : 0xFF;
+    EXPECT_EQ(term().Attr(cell.x, cell.y) & seen, cell.attr & seen) << cell.x << "," << cell.y;
   }
   // The menu screen beneath shows below the panel.
   int col = 0, row = 0;

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ansi/ansi_display.h"
 #include "console/console.h"
+#include "shell/screen_transition.h"
 #include "tests/console/console_pipes.h"
 #include "vterm_screen.h"
 
@@ -29,15 +31,35 @@ class LeanOutputTest : public ::testing::Test {
     CloseConsolePipes(out_, in_);
     fixture_ = nullptr;
   }
-  void Open(bool lean) {
+  void Open(bool lean, bool utf8 = true) {
     delete ConOut;
     delete ConIn;
     ConOut = new TOutput(true, out_[1]);
     ConIn = new TInput();
-    ConOut->SetUtf8(true);
+    ConOut->SetUtf8(utf8);
+    utf8_ = utf8;
     ConOut->SetLeanOutput(lean);
-    terminal_ = std::make_unique<VtermScreen>();
+    terminal_ = std::make_unique<VtermScreen>(utf8);
     Pump();
+  }
+  // Runs `draw` with every pause recorded as the cells the terminal shows then.
+  std::vector<std::string> CellsAtPauses(const std::function<void()>& draw) {
+    at_pauses_.clear();
+    SleepHook = [](unsigned) {
+      fixture_->Pump();
+      fixture_->at_pauses_.push_back(fixture_->Cells());
+    };
+    draw();
+    SleepMs(1);  // the wait after the drawing
+    SleepHook = saved_sleep_;
+    return at_pauses_;
+  }
+  // Whether the terminal shows every one of the 2,000 cells as a blank on black.
+  bool AllBlankOnBlack() const {
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x)
+        if (terminal_->Glyph(x, y) != ' ' || (terminal_->Attr(x, y) & 0xF0) != 0) return false;
+    return true;
   }
   // Everything written so far, into the emulator; answers the bytes.
   std::string Pump() {
@@ -54,7 +76,7 @@ class LeanOutputTest : public ::testing::Test {
       for (int x = 1; x <= 80; ++x) {
         const std::uint32_t glyph = terminal_->Glyph(x, y);
         const int attr = terminal_->Attr(x, y);
-        cells += std::to_string(glyph) + "/" + std::to_string(glyph == ' ' ? (attr & 0x70) : attr) + " ";
+        cells += std::to_string(glyph) + "/" + std::to_string(glyph == ' ' ? (attr & 0xF0) : attr) + " ";
       }
     return cells;
   }
@@ -63,9 +85,10 @@ class LeanOutputTest : public ::testing::Test {
       for (int x = 1; x <= 80; ++x) {
         char ch = CellChar(x, y);
         std::uint8_t attr = CellAttr(x, y);
-        if (terminal_->Glyph(x, y) != Cp437ToUnicode(static_cast<std::uint8_t>(ch))) return false;
+        const std::uint32_t glyph = utf8_ ? Cp437ToUnicode(static_cast<std::uint8_t>(ch)) : static_cast<std::uint8_t>(ch);
+        if (terminal_->Glyph(x, y) != glyph) return false;
         int shown = terminal_->Attr(x, y);
-        if (ch == ' ' ? (shown & 0x70) != (attr & 0x70) : shown != attr) return false;
+        if (ch == ' ' ? (shown & 0xF0) != (attr & 0xF0) : shown != attr) return false;
       }
     return true;
   }
@@ -74,6 +97,7 @@ class LeanOutputTest : public ::testing::Test {
   int in_[2] = {-1, -1};
   std::string dir_;
   std::unique_ptr<VtermScreen> terminal_;
+  bool utf8_ = true;
   std::size_t sent_ = 0;
   std::vector<std::string> at_pauses_;
   void (*saved_sleep_)(unsigned) = SleepHook;
@@ -118,6 +142,35 @@ TEST_F(LeanOutputTest, EveryPauseShowsWhatTheFlushedDrawingShowed) {
   EXPECT_LT(bytes[1], bytes[0]);
 }
 
+// The magazine's own screens at the reader's pace and every wipe after them,
+// in both encodings: at every pause the terminal shows in lean output what it
+// showed with every write flushed, and each wipe leaves all 2,000 cells blank
+// on black.
+TEST_F(LeanOutputTest, RealScreensAndWipesShowTheSameAtEveryPause) {
+  const std::string dir = VESK_RESOURCE_DIR;
+  const struct {
+    const char* file;
+    void (*wipe)();
+  } cases[] = {{"logo.ans", WipeColumns}, {"menu.ans", WipeRows}, {"help.ans", WipeQuarters}};
+  for (bool utf8 : {true, false})
+    for (const auto& c : cases) {
+      std::vector<std::string> pauses[2];
+      for (int lean = 0; lean <= 1; ++lean) {
+        Open(lean == 1, utf8);
+        pauses[lean] = CellsAtPauses([&] {
+          DisplayAnsiFile(dir + "/" + c.file, 30);
+          c.wipe();
+        });
+        EXPECT_TRUE(TerminalIsMirror()) << c.file << (lean ? " lean" : " flushed");
+        EXPECT_TRUE(AllBlankOnBlack()) << c.file << (lean ? " lean" : " flushed");
+      }
+      ASSERT_EQ(pauses[0].size(), pauses[1].size()) << c.file;
+      ASSERT_GT(pauses[0].size(), 3u) << c.file;
+      for (std::size_t i = 0; i < pauses[0].size(); ++i)
+        ASSERT_TRUE(pauses[1][i] == pauses[0][i]) << c.file << (utf8 ? " UTF-8" : " code page 437") << ", pause " << i;
+    }
+}
+
 // A cell written with the glyph and colours it already shows costs nothing; a
 // run of such cells is passed with one cursor move.
 TEST_F(LeanOutputTest, AnUnchangedCellIsNeverSent) {
@@ -128,7 +181,11 @@ TEST_F(LeanOutputTest, AnUnchangedCellIsNeverSent) {
   WriteAt(1, 3, 0x1E, "same text, one chAnge");
   SleepMs(1);
   const std::string sent = Pump();
-  EXPECT_EQ(sent, "\x1b[3;18HA") << ::testing::PrintToString(sent);
+  // One cursor move and the one glyph that changed.
+  EXPECT_EQ(sent.back(), 'A') << ::testing::PrintToString(sent);
+  EXPECT_EQ(sent.substr(0, sent.size() - 1).find_first_not_of("\x1b[0123456789;ABCDH\r\n\b"), std::string::npos)
+      << ::testing::PrintToString(sent);
+  EXPECT_LE(sent.size(), 8u) << ::testing::PrintToString(sent);
   WriteAt(1, 3, 0x1E, "same text, one chAnge");
   SleepMs(1);
   EXPECT_EQ(Pump(), "");

@@ -11,8 +11,9 @@
 
 class VtermScreen {
  public:
-  VtermScreen() : vt_(vterm_new(25, 80)) {
-    vterm_set_utf8(vt_, 1);
+  // `utf8` false: every byte is a glyph of its own, as raw code page 437 output reaches a terminal.
+  explicit VtermScreen(bool utf8 = true) : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
   }
