@@ -528,6 +528,7 @@ struct Measured {
   long long bytes, floor;
   std::size_t writes;
   unsigned pauses;
+  double drawn_in;  // from the first write to the last: the pace the reader sees
   LinkFigures slow, fast, slow_floor, fast_floor;
 };
 
@@ -547,6 +548,7 @@ void Finish(Measured& row, std::size_t first_write) {
   row.bytes = 0;
   for (const WriteEvent& e : in) row.bytes += e.bytes;
   const double at = in.empty() ? 0 : in.front().at;
+  row.drawn_in = in.empty() ? 0 : in.back().at - at;
   row.slow = ModelLink(in, 9600);
   row.fast = ModelLink(in, 56000);
   row.slow_floor = ModelLink({WriteEvent{at, row.floor}}, 9600);
@@ -579,7 +581,7 @@ int RunScreens(bool utf8) {
   auto screen = [&](const char* name, const char* file, std::int32_t pace) {
     ClearConsole();
     ServiceConsole();
-    Measured row{name, 0, FileFloor(file, utf8), 0, 0, {}, {}, {}, {}};
+    Measured row{name, 0, FileFloor(file, utf8), 0, 0, 0, {}, {}, {}, {}};
     const std::size_t first = g_recorded.size();
     const std::size_t first_byte = g_stream.size();
     g_pauses = 0;
@@ -593,7 +595,7 @@ int RunScreens(bool utf8) {
     ClearConsole();
     DisplayAnsiFile(dir + "/menu.ans", 10000);
     ServiceConsole();
-    Measured row{name, 0, CellsNotBlack() + kColourChange, 0, 0, {}, {}, {}, {}};
+    Measured row{name, 0, CellsNotBlack() + kColourChange, 0, 0, 0, {}, {}, {}, {}};
     const std::size_t first = g_recorded.size();
     const std::size_t first_byte = g_stream.size();
     g_pauses = 0;
@@ -615,12 +617,12 @@ int RunScreens(bool utf8) {
   std::printf("Each screen and each wipe on its own (%s output; the floor of a screen is its file %sin one write, "
               "of a wipe each cell it blanks as one byte after one colour change):\n",
               utf8 ? "UTF-8" : "code page 437", utf8 ? "translated to UTF-8 " : "");
-  std::printf("  %-22s %6s %7s %8s %8s %6s %9s %9s %9s %9s\n", "screen", "writes", "pauses", "bytes", "floor", "ratio",
-              "9600 B/s", "floor", "56k B/s", "floor");
+  std::printf("  %-22s %6s %7s %8s %8s %6s %8s %9s %9s %9s %9s\n", "screen", "writes", "pauses", "bytes", "floor",
+              "ratio", "drawn in", "9600 B/s", "floor", "56k B/s", "floor");
   for (const Measured& row : rows)
-    std::printf("  %-22s %6zu %7u %8lld %8lld %6.2f %8.2fs %8.2fs %8.2fs %8.2fs\n", row.name.c_str(), row.writes,
-                row.pauses, row.bytes, row.floor, double(row.bytes) / double(row.floor), row.slow.seconds,
-                row.slow_floor.seconds, row.fast.seconds, row.fast_floor.seconds);
+    std::printf("  %-22s %6zu %7u %8lld %8lld %6.2f %7.2fs %8.2fs %8.2fs %8.2fs %8.2fs\n", row.name.c_str(),
+                row.writes, row.pauses, row.bytes, row.floor, double(row.bytes) / double(row.floor), row.drawn_in,
+                row.slow.seconds, row.slow_floor.seconds, row.fast.seconds, row.fast_floor.seconds);
 
   SleepHook = SleepMilliseconds;
   delete ConOut;

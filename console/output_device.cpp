@@ -250,7 +250,11 @@ void TOutputLinux::Deliver() {
 
 void TOutputLinux::SendNow(std::string_view bytes) {
   Deliver();  // what was queued before goes first
-  if (!bytes.empty()) WriteOut(bytes.data(), bytes.size(), false);
+  if (bytes.empty()) return;
+  WriteOut(bytes.data(), bytes.size(), false);
+  // These bytes may move the cursor (the probe places it and writes a glyph):
+  // the next move is made from a known place, never relative to a stale one.
+  term_known_ = false;
 }
 
 void TOutputLinux::SetWindow(int rows, int cols) {

@@ -189,6 +189,17 @@ TEST_F(LeanOutputTest, AnUnchangedCellIsNeverSent) {
   WriteAt(1, 3, 0x1E, "same text, one chAnge");
   SleepMs(1);
   EXPECT_EQ(Pump(), "");
+  // A blank shows only its background: blanks in another foreground on the
+  // same background change nothing the reader sees and are not sent; on
+  // another background they are.
+  WriteAt(5, 3, 0x1C, " ");
+  WriteAt(11, 3, 0x17, " ");
+  SleepMs(1);
+  EXPECT_EQ(Pump(), "");
+  WriteAt(5, 3, 0x2E, " ");
+  SleepMs(1);
+  const std::string background = Pump();
+  EXPECT_NE(background.find("42m "), std::string::npos) << ::testing::PrintToString(background);
   EXPECT_TRUE(TerminalIsMirror());
 }
 
