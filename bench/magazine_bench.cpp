@@ -568,7 +568,7 @@ int RunScreens(bool utf8) {
   ioctl(master, TIOCSWINSZ, &size);
   SetOutputWriter(RecordWrite);
   SetInputDescriptor(keys[0]);
-  InitConsole(page);
+  InitConsole();
   ConOut = new TOutput(true, page);
   ConIn = new TInput();
   ConOut->SetUtf8(utf8);
