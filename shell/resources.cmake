@@ -13,8 +13,10 @@ set(vesk_resource_dir ${PROJECT_SOURCE_DIR}/resources)
 # Five of them no code reads, and they are carried so that the program holds the
 # issue's whole table under the same names: ANSI and ANSI_ASC (the issue's
 # advertisement for its board) and ARTICLE (the reading room's article frame)
-# are art of the issue that no menu opens; TRACKS is the issue's music page, while the tracks menu
-# draws its own smaller panel over the screen it is opened on; DUMMY is the
+# are art of the issue that no menu opens; TRACKS is the issue's music page, showing the panel
+# the tracks menu draws over the screen it is opened on (both come from one source,
+# tools/screens/src/tracks_panel.pce: the screen through the composer, the menu through the
+# table it generates, shell/tracks_panel_art.inc); DUMMY is the
 # fourteen-byte filler text of the table.
 set(vesk_required_resources
   ABOUT ABOUT_ASC ANSI ANSI_ASC ARTICLE ARTICLES ARTICLES_ASC ARTICLE_HDR ARTICLE_HDR_ASC

@@ -338,14 +338,16 @@ TEST_F(MusicTest, TheTracksMenuPanelAndItsEntries) {
     EXPECT_EQ(col, 6) << kTrackLines[i];
     EXPECT_EQ(row, 2 + i) << kTrackLines[i];
   }
-  // Cells of the red and black panel: glyph and attribute.
+  // Cells of the red and black panel: glyph and attribute. The light falls
+  // from the top left: the top and left edges bright, the right and bottom
+  // edges dark red, a dark grey shadow to the right and below.
   const struct {
     int x, y, glyph, attr;
   } cells[] = {
-      {1, 1, 0xDB, 0x04},  {3, 1, 0xDB, 0x4C},  {8, 1, 0xB0, 0x4C},  {9, 1, ' ', 0x40},
-      {11, 1, 'T', 0x4C},  {19, 1, '.', 0x4C},  {1, 2, 0xB2, 0x04},  {3, 2, 0xDB, 0x4C},
-      {1, 4, 0xB1, 0x04},  {1, 7, ' ', 0x0C},   {1, 9, ' ', 0x04},   {2, 9, 0xDC, 0x07},
-      {1, 10, 0xDF, 0x07}, {9, 10, 0xDF, 0x0F}, {11, 10, 0xDF, 0x07},
+      {1, 1, 0xDB, 0x0C},  {2, 1, 0xDF, 0x4C},  {10, 1, ' ', 0x4F},  {11, 1, 'T', 0x4F},
+      {19, 1, '.', 0x4F},  {21, 1, 0xDF, 0x4C}, {56, 1, 0xB2, 0x04}, {57, 1, 0xDC, 0x08},
+      {2, 2, 0xB0, 0x4C},  {56, 4, 0xB2, 0x04}, {57, 4, 0xDB, 0x08}, {2, 8, 0xB2, 0x04},
+      {2, 9, 0xDF, 0x08},  {57, 9, 0xDF, 0x08},
   };
   for (const auto& cell : cells) {
     EXPECT_EQ(term().Cp437(cell.x, cell.y), cell.glyph) << cell.x << "," << cell.y;

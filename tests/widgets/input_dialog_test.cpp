@@ -4,6 +4,7 @@
 #include "widgets/input_dialog.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/widgets/widget_fixture.h"
@@ -93,19 +94,31 @@ TEST_F(InputDialogTest, TheArtLandsInTheMirrorAsGlyphsInTheirColours) {
   FillScreen();
   ShortStr answer;
   Ask({"\r", "\r"}, answer);
-  // Row 12 begins in bright white and holds no byte of any escape sequence.
-  EXPECT_EQ(RowText(12, 15, 18), "\xDC\xDB\xDF\xDF");
-  EXPECT_EQ(CellAttr(15, 12), 15);
-  EXPECT_EQ(CellChar(19, 12), '\xDF');
-  EXPECT_EQ(CellAttr(19, 12), 7);
-  EXPECT_EQ(RowText(12, 68, 69), "\xDB\xDC");
-  // Row 13: a cursor-forward leaves the cell under it as it was.
-  EXPECT_EQ(CellChar(15, 13), '\xB2');
-  EXPECT_EQ(CellChar(16, 13), 'Z');
-  EXPECT_EQ(CellAttr(16, 13), 0x13);
-  // Row 16, the last: dark grey blocks, light grey and the shaded corner in black on grey.
-  EXPECT_EQ(RowText(16, 15, 17), "\xDF\xDB\xDC");
-  EXPECT_EQ(CellAttr(15, 16), 8);
+  // The light falls from the top left: row 12, the top edge, in bright white
+  // lower halves, its far corner in grey.
+  EXPECT_EQ(RowText(12, 16, 19), "\xDC\xDC\xDC\xDC");
+  EXPECT_EQ(CellAttr(16, 12), 15);
+  EXPECT_EQ(CellChar(67, 12), '\xDC');
+  EXPECT_EQ(CellAttr(67, 12), 7);
+  // The left edge bright and shading towards grey, the right edge dark grey,
+  // then the black shadow.
+  EXPECT_EQ(CellChar(16, 13), '\xDB');
+  EXPECT_EQ(CellAttr(16, 13), 15);
+  EXPECT_EQ(CellChar(16, 14), '\xB2');
+  EXPECT_EQ(CellAttr(16, 14), 0x7F);
+  EXPECT_EQ(CellChar(67, 13), '\xDB');
+  EXPECT_EQ(CellAttr(67, 13), 8);
+  EXPECT_EQ(CellChar(68, 13), ' ');
+  EXPECT_EQ(CellAttr(68, 13) & 0x70, 0) << "the shadow is black";
+  // Row 16, the bottom edge: dark grey upper halves.
+  EXPECT_EQ(RowText(16, 17, 19), "\xDF\xDF\xDF");
+  EXPECT_EQ(CellAttr(17, 16), 8);
+  // Cursor-forwards leave the cells under them as they were: the column
+  // before the box, the shadow's first row and the column after it.
+  for (const auto& [x, y] : {std::pair{15, 12}, {15, 14}, {15, 16}, {68, 12}, {69, 12}, {69, 14}, {69, 16}}) {
+    EXPECT_EQ(CellChar(x, y), 'Z') << x << "," << y;
+    EXPECT_EQ(CellAttr(x, y), 0x13) << x << "," << y;
+  }
   for (int y = 12; y <= 16; ++y) {
     EXPECT_EQ(RowText(y, 70, 80), std::string(11, 'Z')) << "the art is 55 columns wide; row " << y;
     EXPECT_EQ(RowText(y, 1, 14), std::string(14, 'Z')) << "row " << y;

@@ -19,9 +19,18 @@ agree on: they start with a colour reset and a cursor home, never write
 column 80, end row 25 without a line break, and use only colour and cursor
 sequences the interpreter knows.
 
-Usage: compose.py [--out DIR] [--modules DIR] [screen ...]   (default: every
-source, into resources/ of the repository, with the module figures read from
-the modules in resources/).
+A piece (a source ending in .pce) is art the program draws itself, over
+whatever screen is showing: the tracks menu's panel and the save dialog's
+box.  The composer writes it as a C++ table, one string per row for the
+program's art writer, into the file its `table` line names, and a screen
+can show the same art with the `piece` command.  Holes in a piece are
+skipped with a cursor move; fields are where the program writes, checked to
+be blank on their colour.
+
+Usage: compose.py [--out DIR] [--modules DIR] [--tables DIR] [screen ...]
+(default: every source, into resources/ of the repository, with the module
+figures read from the modules in resources/, and every piece's table under
+the repository).
 """
 
 import argparse
@@ -36,7 +45,8 @@ import module_figures
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC_DIR = os.path.join(HERE, "src")
 RAMP_FILE = os.path.join(HERE, "ramps.txt")
-DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
+REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
+DEFAULT_OUT = os.path.join(REPO, "resources")
 
 COLS = 80          # screen width; column 80 is never written
 ROWS = 25
@@ -164,6 +174,8 @@ class Canvas:
         self.stars = []          # starfields, scattered last
         self.letter_boxes = []   # (x1, y1, x2, y2) of every piece of lettering
         self.light = LIGHTS["top-left"]
+        self.holes = set()       # cells of a piece that its table skips
+        self.fields = []         # rectangles of a piece the program fills
 
     def cell(self, x, y):
         if not (1 <= x <= LAST_COL and 1 <= y <= ROWS):
@@ -741,6 +753,39 @@ class Composer:
             raise ComposeError(str(e))
         draw_text(cv, x, y, fg, bg, module_figures.track_line(name, kb, length))
 
+    def cmd_hole(self, cv, pos, opts):
+        """Cells of a piece that its table leaves alone, so that the screen
+        beneath shows through: x1 y1 x2 y2."""
+        x1, y1, x2, y2 = map(int, pos[:4])
+        for y in range(y1, y2 + 1):
+            for x in range(x1, x2 + 1):
+                cv.holes.add((x, y))
+
+    def cmd_field(self, cv, pos, opts):
+        """A rectangle the program writes into over a piece: x1 y1 x2 y2 bg.
+        Once the piece is drawn every cell of it must be a blank on that
+        background, or the composer refuses the piece."""
+        x1, y1, x2, y2, bg = map(int, pos[:5])
+        cv.fields.append((x1, y1, x2, y2, bg))
+
+    def cmd_piece(self, cv, pos, opts):
+        """Draws a piece (a source in src/ ending in .pce, the art the
+        program also draws from its generated table) with its top-left
+        corner at x y, so the screen and the program show the same art."""
+        name, x0, y0 = pos[0], int(pos[1]), int(pos[2])
+        piece, meta = self.run(os.path.join(SRC_DIR, name + ".pce"), cv.mode)
+        w, h = meta["size"]
+        for y in range(1, h + 1):
+            for x in range(1, w + 1):
+                if (x, y) in piece.holes:
+                    continue
+                if cv.cell(x0 + x - 1, y0 + y - 1) is None:
+                    raise ComposeError("piece %s reaches past the screen at %d,%d"
+                                       % (name, x0 + x - 1, y0 + y - 1))
+                cv.cells[y0 + y - 1][x0 + x - 1] = piece.cells[y][x]
+        cv.letter_boxes += [(a + x0 - 1, b + y0 - 1, c + x0 - 1, d + y0 - 1)
+                            for (a, b, c, d) in piece.letter_boxes]
+
     def cmd_free(self, cv, pos, opts):
         x1, y1, x2, y2 = map(int, pos[:4])
         cv.free.append((x1, y1, x2, y2))
@@ -753,7 +798,9 @@ class Composer:
     def run(self, source_path, mode):
         """Runs a source for one output mode ("ansi" or "ascii")."""
         cv = Canvas()
-        meta = {"title": "", "twin": None}
+        cv.mode = mode
+        meta = {"title": "", "twin": None, "table": None, "size": None,
+                "out": None}
         with open(source_path, encoding="ascii") as f:
             lines = f.read().split("\n")
         i = 0
@@ -779,6 +826,11 @@ class Composer:
                 continue
             if cmd in ("title", "twin"):
                 meta[cmd] = args[0]
+                continue
+            if cmd == "table":
+                # a piece: the C++ table's name, its size, the file to write
+                meta["table"], meta["out"] = args[0], args[3]
+                meta["size"] = (int(args[1]), int(args[2]))
                 continue
             fn = getattr(self, "cmd_" + cmd, None)
             if fn is None:
@@ -843,6 +895,14 @@ def finish(cv, source_path):
                     c.kind, c.px = None, (False, False)
     for (x, y, fg) in cv.marks:
         cv.put(x, y, ord("!"), fg, 0)
+    for (x1, y1, x2, y2, bg) in cv.fields:
+        for y in range(y1, y2 + 1):
+            for x in range(x1, x2 + 1):
+                c = cv.cells[y][x]
+                if c.ch != BLANK or c.bg != bg or (x, y) in cv.holes:
+                    raise ComposeError("%s: cell %d,%d of the field %d,%d-%d,%d is "
+                                       "not a blank on colour %d"
+                                       % (source_path, x, y, x1, y1, x2, y2, bg))
     # "!" is reserved for the field marks, "|" for pipe colour codes.
     mark_cells = {(m[0], m[1]) for m in cv.marks}
     for y in range(1, ROWS + 1):
@@ -966,6 +1026,71 @@ def serialise(cv, ascii_mode):
     return "".join(out).encode("latin-1")
 
 
+def table_line(cv, y, width):
+    """One row of a piece as the program's art writer takes it: colour
+    sequences and code page 437 bytes, the first sequence setting the whole
+    colour so that no row depends on the one before, and a cursor move over
+    the holes."""
+    out, cur, skip = [], None, 0
+    for x in range(1, width + 1):
+        if (x, y) in cv.holes:
+            skip += 1
+            continue
+        if skip:
+            out.append("\x1b[%dC" % skip)
+            skip = 0
+        c = cv.cells[y][x]
+        fg, bg = c.fg, c.bg
+        if cur is None:
+            params = ["0"] + (["1"] if fg >= 8 else []) + \
+                (["3%d" % PC_TO_ANSI[fg % 8]] if fg % 8 != 7 else []) + \
+                (["4%d" % PC_TO_ANSI[bg]] if bg else [])
+            out.append("\x1b[" + ";".join(params) + "m")
+        else:
+            if c.ch == BLANK and bg == 0:
+                fg = cur[0]
+            out.append(sgr(cur, fg, bg))
+        cur = (fg, bg)
+        out.append(chr(c.ch))
+    return "".join(out).encode("latin-1")
+
+
+def cxx_string(data, indent, width=100):
+    """Bytes as C++ string literals, split where a hex escape would run into
+    a following hex digit, and wrapped at about width columns."""
+    pieces, cur, after_hex = [], "", False
+    for b in data:
+        ch = chr(b)
+        if 32 <= b < 127 and ch not in "\\\"?":
+            if after_hex and ch in "0123456789abcdefABCDEF":
+                pieces.append(cur)
+                cur = ""
+            cur += ch
+            after_hex = False
+        else:
+            cur += "\\x%02X" % b
+            after_hex = True
+        if len(cur) >= width - indent - 4:
+            pieces.append(cur)
+            cur, after_hex = "", False
+    if cur or not pieces:
+        pieces.append(cur)
+    return ("\n" + " " * (indent + 4)).join('"%s"' % p for p in pieces)
+
+
+def write_table(cv, meta, source_path, root):
+    """The C++ table of a piece: one string per row, for the art writer."""
+    w, h = meta["size"]
+    rel = os.path.relpath(source_path, root)
+    lines = ["// Generated by tools/screens/compose.py from %s; do not edit." % rel,
+             "// Remake it with: python3 tools/screens/compose.py",
+             "const char* const %s[%d] = {" % (meta["table"], h)]
+    for y in range(1, h + 1):
+        lines.append("    %s," % cxx_string(table_line(cv, y, w), 4))
+    lines.append("};")
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
 def sauce(title, size, date):
     def field(s, n):
         b = s.encode("ascii")[:n]
@@ -989,6 +1114,19 @@ def load_config():
     return cfg
 
 
+def compose_piece(name, table_root, composer):
+    """Writes a piece's C++ table under table_root (the repository)."""
+    path = os.path.join(SRC_DIR, name + ".pce")
+    cv, meta = composer.run(path, "ansi")
+    if not meta["table"]:
+        raise ComposeError("%s: no table line" % path)
+    out = os.path.join(table_root, meta["out"])
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    with open(out, "wb") as f:
+        f.write(write_table(cv, meta, path, REPO))
+    return out
+
+
 def compose(name, out_dir, composer, cfg):
     path = os.path.join(SRC_DIR, name + ".scr")
     cv, meta = composer.run(path, "ansi")
@@ -1010,9 +1148,14 @@ def main(argv):
     ap.add_argument("--out", default=DEFAULT_OUT)
     ap.add_argument("--modules", default=DEFAULT_OUT,
                     help="folder of the module files the tracks list measures")
+    ap.add_argument("--tables", default=REPO,
+                    help="folder under which the pieces' C++ tables go (the "
+                         "repository: each piece names its file)")
     ap.add_argument("screens", nargs="*")
     args = ap.parse_args(argv)
     names = args.screens or sorted(n[:-4] for n in os.listdir(SRC_DIR) if n.endswith(".scr"))
+    pieces = [] if args.screens else \
+        sorted(n[:-4] for n in os.listdir(SRC_DIR) if n.endswith(".pce"))
     composer = Composer(load_ramps(), args.modules)
     cfg = load_config()
     os.makedirs(args.out, exist_ok=True)
@@ -1020,6 +1163,8 @@ def main(argv):
         for n in names:
             for w in compose(n, args.out, composer, cfg):
                 print("wrote", os.path.join(args.out, w + ".ans"))
+        for n in pieces:
+            print("wrote", compose_piece(n, args.tables, composer))
     except ComposeError as e:
         print("compose: " + str(e), file=sys.stderr)
         return 1
