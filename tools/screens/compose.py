@@ -83,7 +83,7 @@ ASCII_GLYPHS = {
 # Light directions: where the light comes from, as (dx, dy).
 LIGHTS = {
     "top-left": (-1, -1), "top": (0, -1), "top-right": (1, -1),
-    "left": (-1, 0), "right": (1, 0),
+    "left": (-1, 0), "right": (1, 0), "bottom": (0, 1),
 }
 
 
@@ -317,6 +317,9 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
         if ly < 0:
             lit |= top and not px(cc, r_top - 1) or (bot and not top)
             dark |= bot and not px(cc, r_bot + 1) or (top and not bot)
+        if ly > 0:
+            lit |= bot and not px(cc, r_bot + 1) or (top and not bot)
+            dark |= top and not px(cc, r_top - 1) or (bot and not top)
         if ly == 0:
             lit |= not (px(cc + lx, r_top) or px(cc + lx, r_bot))
             dark |= not (px(cc - lx, r_top) or px(cc - lx, r_bot))
@@ -474,80 +477,75 @@ class Composer:
                      opts.get("soft") == "1", opts.get("bottom") == "1")
 
     def cmd_sun(self, cv, pos, opts):
-        """A setting sun: cx cy radius ramp [horizon=py] [slits=n].  A disc in
-        pixels (two per text row, from 0) centred on column cx and pixel row
-        cy, shaded in horizontal bands from the ramp with shade glyphs
-        between them, cut below its middle by slits that widen towards the
-        horizon, and hidden below pixel row horizon."""
-        cx, cy, r = int(pos[0]), int(pos[1]), int(pos[2])
+        """A setting sun: cx cy radius ramp horizon=py [slits=a-b,..]
+        [tones=i,..].  A round disc in pixels (two per text row, from 0; a
+        pixel is as wide as it is tall) centred on column cx and pixel row
+        cy, hidden from pixel row horizon down.  Each text row of the disc
+        takes one tone of the ramp, given by its index from the top row down
+        (the source lists them, so that neighbouring bands are never more
+        than a half-tone apart); the slits are pixel rows cut out of it."""
+        cx, cy, r = int(pos[0]), int(pos[1]), float(pos[2])
         tones = tones_of(self.ramp(pos[3]))
-        horizon = int(opts.get("horizon", cy + r))
-        # the slits: pixel rows cut out of the disc, listed in the source
-        slit = {int(p) for p in opts.get("slits", "").split(",") if p}
-        first_py, last_py = cy - r, min(horizon, cy + r)
-        width = float(opts.get("wide", 1.0))
+        horizon = int(opts["horizon"])
+        slit = set()
+        for part in opts.get("slits", "").split(","):
+            if part:
+                a, _, b = part.partition("-")
+                slit.update(range(int(a), int(b or a) + 1))
+        first_row = int(cy - r) // 2 + 1
+        picks = [int(t) for t in opts["tones"].split(",")]
 
         def inside(x, py):
             if py in slit or py >= horizon:
                 return False
-            dx, dy = (x - cx) / width, py + 0.5 - cy
+            dx, dy = x - cx, py + 0.5 - cy
             return dx * dx + dy * dy <= r * r
 
-        for y in range((cy - r) // 2 + 1, min(horizon, cy + r) // 2 + 2):
-            for x in range(int(cx - r * width) - 1, int(cx + r * width) + 2):
+        x_lo = int(cx - r) - 1
+        x_hi = int(cx + r) + 1
+        last_row = (horizon - 1) // 2 + 1
+        for y in range(first_row, last_row + 1):
+            band = tones[picks[min(len(picks) - 1, y - first_row)]]
+            for x in range(x_lo, x_hi + 1):
                 c = cv.cell(x, y)
                 if c is None:
                     continue
-                ptop, pbot = 2 * (y - 1), 2 * (y - 1) + 1
-                top, bot = inside(x, ptop), inside(x, pbot)
+                top, bot = inside(x, 2 * (y - 1)), inside(x, 2 * (y - 1) + 1)
                 if not (top or bot):
                     continue
-                band = pick(tones, (y - 1) - first_py // 2,
-                            (last_py - 1) // 2 - first_py // 2 + 1)
                 if top and bot:
                     c.ch, c.fg = band.glyph, band.fg
                     c.bg = band.bg if band.glyph != FULL else 0
-                    c.asc = c.afg = c.abg = None
-                    c.kind, c.px = "art", (True, True)
-                    c.afg = band.main
                 else:
                     ut, ub = cv.halves(x, y)
                     put_halves(c, band.main if top else ut, band.main if bot else ub)
-                    c.asc = c.abg = None
-                    c.afg = band.main
-                    c.kind, c.px = "art", (top, bot)
-        cv.letter_boxes.append((int(cx - r * width), (cy - r) // 2 + 1,
-                                int(cx + r * width), min(horizon, cy + r) // 2 + 1))
+                c.asc = c.abg = None
+                c.afg = band.main
+                c.kind, c.px = "art", (top, bot)
+        cv.letter_boxes.append((x_lo, first_row, x_hi, last_row))
 
     def cmd_grid(self, cv, pos, opts):
-        """A floor in perspective: x1 x2 horizon bottom vx ramp [rays=n]
-        [rows=n] [spread=f].  Pixel rows horizon..bottom (two per text row,
-        from 0) hold lines across that close up towards the horizon, and
-        rays from the vanishing point (column vx on the horizon) to the
-        bottom edge; the ramp colours them from near (first) to far."""
+        """A floor in perspective: x1 x2 horizon bottom vx colours [rays=n]
+        [spread=f] [depths=a,b,..].  Pixel rows horizon..bottom (two per
+        text row, from 0).  The lines across lie at the given distances
+        (1 is the nearest, at the bottom row): a line at distance d is
+        (bottom - horizon) / d pixel rows below the horizon, so they close
+        up towards it.  The rays run along the floor towards the viewer and
+        meet at the vanishing point, column vx on the horizon; a ray j
+        columns apart at the bottom is j * spread * f columns from vx at a
+        fraction f of the way down.  The colours go from far to near: the
+        floor fades into the distance."""
         x1, x2, top, bottom, vx = map(int, pos[:5])
         cols = [int(c) for c in pos[5].split(",")]
         rays = int(opts.get("rays", 8))
-        nrows = int(opts.get("rows", 6))
         spread = float(opts.get("spread", 9.0))
         depth = bottom - top
+        depths = [float(d) for d in opts.get("depths", "1,1.5,2.2,3.3,5").split(",")]
 
         def colour(py):
             f = (py - top) / max(1, depth)       # 0 at the horizon, 1 near
-            return cols[min(len(cols) - 1, int((1 - f) * len(cols)))]
+            return cols[min(len(cols) - 1, int(f * len(cols)))]
 
-        # lines across: equal steps in depth seen in perspective
-        seen = set()
-        for k in range(nrows):
-            py = top + round(depth / (1 + 0.6 * k))
-            # lines closer than two pixel rows would merge into a band
-            if py <= top + 1 or any(abs(py - q) < 2 for q in seen):
-                continue
-            seen.add(py)
-            for x in range(x1, x2 + 1):
-                set_pixel(cv, x, min(py, bottom), colour(py))
-        # In the ASCII twin the lines across are drawn with "-" and the
-        # rays with "/", ":" and "\\", where the pixels cannot be.
         marks = {}
 
         def mark(x, py, asc):
@@ -555,28 +553,46 @@ class Composer:
             old = marks.get(key)
             marks[key] = ("+" if old and old[0] != asc else asc, colour(py))
 
-        for py in seen:
-            for x in range(x1, x2 + 1):
-                mark(x, py, "-")
-        # rays: a ray at world offset j meets pixel row py at vx + j*spread*f
+        # the rays first, so that the lines across are drawn over them
         # near the horizon the rays would run together into a solid patch:
-        # they start a quarter of the way down
-        first = top + max(2, depth // 2)
+        # each starts where it lies gap columns from its neighbours, the
+        # middle one at the horizon itself
+        gap = float(opts.get("gap", 2.5))
+        # In the twin a ray is one character a row, where it crosses the
+        # row's middle; a line across is a row of "-", and "+" where a ray
+        # crosses it.
+        ray_marks, touched = {}, set()
         for j in range(-rays, rays + 1):
             prev = None
-            for py in range(first, bottom + 1):
+            for py in range(top + 1, bottom + 1):
                 f = (py - top) / depth
+                if j and spread * f < gap:
+                    continue
                 x = vx + j * spread * f
                 xs = [round(x)] if prev is None else \
                     range(min(prev, round(x)), max(prev, round(x)) + 1)
                 for xi in xs:
                     if x1 <= xi <= x2:
                         set_pixel(cv, xi, py, colour(py))
-                        mark(xi, py, ":" if j == 0 else "/" if j < 0 else "\\")
+                        touched.add((xi, py // 2 + 1))
                 prev = round(x)
+                if py % 2 == 1 and x1 <= round(x) <= x2:
+                    ray_marks[(round(x), py // 2 + 1)] = (
+                        ":" if j == 0 else "/" if j < 0 else "\\", colour(py))
+        line_rows = set()
+        for d in depths:
+            py = top + round(depth / d)
+            line_rows.add(py // 2 + 1)
+            for x in range(x1, x2 + 1):
+                set_pixel(cv, x, py, colour(py))
+                marks[(x, py // 2 + 1)] = ("-", colour(py))
+        for (x, y), (asc, fg) in ray_marks.items():
+            marks[(x, y)] = ("+", marks[(x, y)][1]) if y in line_rows else (asc, fg)
+        for key in touched:
+            marks.setdefault(key, (" ", 0))
         for x in range(x1, x2 + 1):
-            set_pixel(cv, x, top, cols[0])
-            marks[(x, top // 2 + 1)] = ("=", cols[0])
+            set_pixel(cv, x, top, int(opts.get("horizon_colour", cols[-1])))
+            marks[(x, top // 2 + 1)] = ("=", int(opts.get("horizon_colour", cols[-1])))
         for (x, y), (asc, fg) in marks.items():
             c = cv.cell(x, y)
             if c is not None:
@@ -847,11 +863,12 @@ class Composer:
         return cv, meta
 
 
-def near_text(cv, x, y, reach, row_reach=3):
+def near_text(cv, x, y, reach, row_reach=6):
     """Whether copy lies within reach columns on the star's row, or within
-    row_reach columns on the rows above and below: a star closer than that
-    reads as punctuation."""
-    for dy, r in ((0, reach), (-1, row_reach), (1, row_reach)):
+    row_reach columns on the two rows above and below: a star closer than
+    that reads as punctuation."""
+    for dy, r in ((0, reach), (-1, row_reach), (1, row_reach),
+                  (-2, row_reach), (2, row_reach)):
         for dx in range(-r, r + 1):
             c = cv.cell(x + dx, y + dy)
             if c is not None and c.kind is None and chr(c.ch).isalnum():
@@ -943,9 +960,9 @@ ASCII_SHADES = {FULL: "#", DARK: "%", MEDIUM: ";", LIGHT: ":"}
 # Inside lettering the dither would break the letters up: the strokes stay
 # solid and the colour carries the shading.
 ASCII_LETTER_SHADES = {FULL: "#", DARK: "#", MEDIUM: "#", LIGHT: "#"}
-# A shape drawn in bands (the sun) stays a solid shape, its half-tone bands
-# thinned to a dither.
-ASCII_ART_SHADES = {FULL: "#", DARK: "#", MEDIUM: "#", LIGHT: "%"}
+# A shape drawn in bands (the sun) keeps its bands, each half-tone a lighter
+# character.
+ASCII_ART_SHADES = {FULL: "#", DARK: "%", MEDIUM: "=", LIGHT: ":"}
 
 
 def ascii_for_cell(cv, x, y):
