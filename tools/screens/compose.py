@@ -314,8 +314,11 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
         i = g * (n - 1)
         r_top, r_bot = 2 * cr, 2 * cr + 1
         lit = dark = False
+        # an edge catches the light only where it faces open space: the
+        # crossbar under the closed counter of an "e" stays in its tone
         if ly < 0:
-            lit |= top and not px(cc, r_top - 1) or (bot and not top)
+            lit |= top and (cc, r_top - 1) in outside or \
+                (bot and not top and (cc, r_top) in outside)
             dark |= bot and not px(cc, r_bot + 1) or (top and not bot)
         if ly > 0:
             lit |= bot and not px(cc, r_bot + 1) or (top and not bot)
