@@ -207,8 +207,8 @@ class LayoutFaults(unittest.TestCase):
 
     def test_text_across_a_frame_edge(self):
         # a description one character too long runs over the box's border
-        errs = check("help", edit_ansi("help", before_end(put(39, 10, b"c"))))
-        self.assertTrue(any("crosses the edge of the frame 2,7-39,16 at 39,10" in e
+        errs = check("help", edit_ansi("help", before_end(put(38, 10, b"c"))))
+        self.assertTrue(any("crosses the edge of the frame 2,7-38,16 at 38,10" in e
                             for e in errs), errs)
 
     def test_text_across_a_frame_caption_row(self):
