@@ -635,13 +635,15 @@ class Composer:
                 cv.put(x1 + i, y, glyph, t.main, int(opts.get("bg", 0)))
 
     def cmd_vfade(self, cv, pos, opts):
-        """Vertical gradient fill: x1 y1 x2 y2 ramp (top to bottom)."""
+        """Vertical gradient fill: x1 y1 x2 y2 ramp (top to bottom) [asc=c]
+        (the twin's character for every cell; by default the shade's own)."""
         x1, y1, x2, y2 = map(int, pos[:4])
         tones = tones_of(self.ramp(pos[4]))
         for y in range(y1, y2 + 1):
             t = pick(tones, y - y1, y2 - y1 + 1)
             for x in range(x1, x2 + 1):
-                cv.put(x, y, t.glyph, t.fg, t.bg if t.glyph != FULL else 0)
+                cv.put(x, y, t.glyph, t.fg, t.bg if t.glyph != FULL else 0,
+                       asc=opts.get("asc"), abg=0 if "asc" in opts else None)
                 cv.cells[y][x].afg = t.main
 
     def cmd_frame(self, cv, pos, opts):
@@ -705,6 +707,7 @@ class Composer:
             nx, fx = (x1, x2) if lx <= 0 else (x2, x1)
             cv.put(nx, y1 + j, t.glyph, t.fg, t.bg if t.glyph != FULL else 0, asc=":")
             cv.cells[y1 + j][nx].afg = t.main
+            cv.cells[y1 + j][nx].abg = 0
             cv.put(fx, y1 + j, FULL, far, 0, asc=":")
         cv.cells[y1][x1].asc = "."
         cv.cells[y1][x2].asc = "."
