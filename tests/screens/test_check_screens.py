@@ -306,6 +306,32 @@ class TrackFigures(unittest.TestCase):
                          "mechanism eight          - 745kb  - 6:24")
 
 
+class MenuFigures(unittest.TestCase):
+    """The program's tracks menu gives the same figures as the tracks list:
+    its lines are checked against the module files too."""
+
+    def source(self):
+        with open(check_screens.MENU_SOURCE, encoding="latin-1") as f:
+            return f.read()
+
+    def test_the_menu_agrees_with_the_files(self):
+        self.assertEqual(check_screens.check_menu_figures(self.source(), RESOURCES), [])
+
+    def test_each_disagreement_is_reported(self):
+        cases = [
+            ("size off by one", b" 36kb", b" 35kb", "shows 35kb 3:12 for music1"),
+            ("length off by a second", b"4:18", b"4:19", "shows 87kb 4:19 for music2"),
+            ("a track lost", b', "music4"}', b', "music9"}', "the tracks menu lists"),
+        ]
+        for what, old, new, phrase in cases:
+            with self.subTest(what):
+                text = self.source().encode("latin-1")
+                self.assertIn(old, text)
+                errs = check_screens.check_menu_figures(
+                    text.replace(old, new, 1).decode("latin-1"), RESOURCES)
+                self.assertTrue(any(phrase in e for e in errs), errs)
+
+
 class OldFaults(unittest.TestCase):
     """Screens of an earlier edition with the faults a reader saw in them,
     each of which this checker used to pass."""

@@ -22,7 +22,8 @@ restore, pipe colour codes), and the file and the grid are checked:
 - on the help screen every key label stands as whole words at the key
   column of its box, and every key of the magazine has one;
 - the figures of the tracks list agree with the module files, by the one
-  rounding rule of module_figures.
+  rounding rule of module_figures, and so do those of the program's tracks
+  menu (the track lines in shell/music_player.cpp).
 
 Usage: check_screens.py RESOURCE_DIR   (exit status 0 when every screen passes)
 """
@@ -408,6 +409,36 @@ def check_track_figures(grid, modules):
     return errs
 
 
+# The track lines of the program's tracks menu: {"line", "resource"}.
+MENU_SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                            "..", "..", "shell", "music_player.cpp"))
+MENU_ENTRY = re.compile(r'\{"([^"]*)",\s*"(music\d+)"\}')
+
+
+def check_menu_figures(source, modules):
+    """Every track line of the tracks menu in the program's source gives its
+    module's size and length, each module once, in the order of the
+    resources."""
+    entries = MENU_ENTRY.findall(source)
+    if [r for (_, r) in entries] != TRACK_MODULES:
+        return ["the tracks menu lists %s, not %s" % ([r for (_, r) in entries], TRACK_MODULES)]
+    errs = []
+    for line, resource in entries:
+        m = TRACK_LINE.search(line)
+        if not m:
+            errs.append("the tracks menu line %r gives no size and length" % line)
+            continue
+        try:
+            kb, length = module_figures.figures(module_figures.module_path(modules, resource))
+        except (OSError, module_figures.ModuleError) as e:
+            errs.append("cannot measure %s: %s" % (resource, e))
+            continue
+        if (int(m.group(2)), m.group(3)) != (kb, length):
+            errs.append("the tracks menu shows %skb %s for %s, the file is %dkb %s"
+                        % (m.group(2), m.group(3), resource, kb, length))
+    return errs
+
+
 def check_sauce(rec, data_len):
     errs = []
     if len(rec) != 128 or not rec.startswith(b"SAUCE00"):
@@ -573,7 +604,13 @@ def main(argv):
         failed += bool(errs)
     total = len(ANSI_SCREENS) + len(ASCII_SCREENS)
     print("%d of %d screens pass" % (total - failed, total))
-    return 1 if failed else 0
+    menu_errs = []
+    if os.path.isfile(MENU_SOURCE):
+        with open(MENU_SOURCE, encoding="latin-1") as f:
+            menu_errs = check_menu_figures(f.read(), folder)
+        for e in menu_errs:
+            print("tracks menu: %s" % e)
+    return 1 if failed or menu_errs else 0
 
 
 if __name__ == "__main__":
