@@ -151,7 +151,10 @@ double WaveAt(const std::string& wave, double phase, double dt, double duty) {
     double shifted = phase - d;
     if (shifted < 0) shifted += 1.0;
     v -= PolyBlep(shifted, dt);
-    return v;
+    // A pulse narrower than half averages 2d-1, not zero; centred here, each
+    // cycle starts balanced, where a DC blocker after the filter would leave
+    // every note's first cycles off centre while it settles: a thump.
+    return v - (2.0 * d - 1.0);
   }
   throw std::runtime_error("unknown wave " + wave);
 }
