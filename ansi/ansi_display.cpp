@@ -16,8 +16,6 @@ constexpr std::uint8_t kEndOfFile = '\x1a';
 constexpr int kBlockSize = 4096;
 constexpr std::uint16_t kPauseMs = 6;
 
-ShortStr g_pace_argument;
-
 // The screen file as a stream of bytes with their positions in their block.
 // Past the end it answers 26 for ever, so the display loop needs no separate
 // end test. Up to two bytes can be put back in front of the stream (the two
@@ -74,21 +72,19 @@ std::uint8_t TakeWholeKey() {
 }
 
 // Applies one key pressed during the drawing; answers false for Esc.
-bool ApplyPaceKey(std::uint8_t key, std::int32_t& pace) {
+bool ApplyPaceKey(std::uint8_t key, std::int32_t& pace, std::string_view slash_pace) {
   switch (key) {
     case '\x1b': return false;
     case '*': pace = 20; break;
     case '+': pace += 3; break;
     case '-': pace -= 3; break;  // no lower limit: at 0 or below the pauses stop
-    case '/': pace = StrToNum(g_pace_argument); break;
+    case '/': pace = StrToNum(ShortStr(slash_pace)); break;
     default: break;
   }
   return true;
 }
 
 }  // namespace
-
-void SetDisplayPaceArgument(const ShortStr& text) { g_pace_argument = text; }
 
 ShortStr PipeCodeToAnsi(int code) {
   // Foregrounds 0-15 and backgrounds 16-23, colours in PC order.
@@ -105,7 +101,7 @@ ShortStr PipeCodeToAnsi(int code) {
   return text;
 }
 
-void DisplayAnsiFile(std::string_view path, std::int32_t pace) {
+void DisplayAnsiFile(std::string_view path, std::int32_t pace, std::string_view slash_pace) {
   TAnsiState state;
   AnsiReset(state);
 
@@ -127,7 +123,7 @@ void DisplayAnsiFile(std::string_view path, std::int32_t pace) {
   while (!stop) {
     const TBlockReader::TByte b = reader.Next();
     if ((ask_keyboard || b.position == 1) && KeyReady()) {
-      if (!ApplyPaceKey(TakeWholeKey(), pace)) stop = true;
+      if (!ApplyPaceKey(TakeWholeKey(), pace, slash_pace)) stop = true;
       ask_keyboard = true;
     } else {
       ask_keyboard = false;

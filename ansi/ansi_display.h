@@ -12,9 +12,10 @@
 // Draws the file at `path`. Every `pace` bytes of a 4096-byte block the drawing
 // pauses 6 ms; 0 or less, or more than 4096, draws without pauses. While it draws:
 // Esc stops, "*" sets the pace to 20, "+" and "-" change it by 3, "/" sets it to
-// the pace argument. A file that cannot be opened gives the line
+// the number `slash_pace` reads as (the program's second command-line argument;
+// empty reads as 0). A file that cannot be opened gives the line
 // "File <path> not found.".
-void DisplayAnsiFile(std::string_view path, std::int32_t pace);
+void DisplayAnsiFile(std::string_view path, std::int32_t pace, std::string_view slash_pace = {});
 
 // The ANSI sequence for pipe colour code 0-23. Dark foregrounds (0-7) carry the
 // current background after their reset, so the background survives.
@@ -23,6 +24,3 @@ ShortStr PipeCodeToAnsi(int code);
 // Waits for one key from the keyboard and answers its byte.
 std::uint8_t WaitKey();
 
-// The text read by the "/" key (the program's second command-line argument);
-// empty by default, which the key reads as pace 0.
-void SetDisplayPaceArgument(const ShortStr& text);

@@ -54,7 +54,7 @@ void ShowArticle(TSession& session, std::string_view key, const ShortStr& title,
   WriteResourceToFile("article_hdr" + session.AsciiSuffix, header);
   SetForeground(7);
   ClearConsole();
-  DisplayAnsiFile(header, 1000);
+  DisplayAnsiFile(header, 1000, session.PaceArgument);
   const TFieldMarks marks = ScanFieldMarks('!', ' ');
   FillField(marks, 0, title);
   FillField(marks, 1, author);

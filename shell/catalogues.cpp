@@ -92,7 +92,7 @@ void RunCatalogue(TSession& session, const Catalogue& catalogue) {
   while (!done) {
     session.CurrentScreen = screen;
     ScreenTransition();
-    DisplayAnsiFile(screen, 1000);
+    DisplayAnsiFile(screen, 1000, session.PaceArgument);
     std::int32_t result = bar.Run(18, 14, 44, 7, remembered < 0 ? 0 : remembered);
     if (result == BarResult::Escape) break;
     remembered = bar.Current;

@@ -47,5 +47,5 @@ void ShowHelpScreen(const TSession& session) {
   WaitKey();
   SetForeground(7);
   ClearConsole();
-  DisplayAnsiFile(session.CurrentScreen, session.DisplayPace);
+  DisplayAnsiFile(session.CurrentScreen, session.DisplayPace, session.PaceArgument);
 }

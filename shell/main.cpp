@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   if (options.help) ShowHelp();
 
   session.SaveDir = CurrentFolderForSaves();
-  SetDisplayPaceArgument(argc > 2 ? ShortStr(argv[2]) : ShortStr());
+  if (argc > 2) session.PaceArgument = argv[2];
 
   StartDoorSession(door, session);
   ChooseEncoding(options.encoding, door);

@@ -32,7 +32,7 @@ void MainMenu(TSession& session) {
   while (!done) {
     session.CurrentScreen = screen;
     ScreenTransition();
-    DisplayAnsiFile(screen, 1000);
+    DisplayAnsiFile(screen, 1000, session.PaceArgument);
     std::int32_t result = bar.Run(53, 10, 17, 7, highlight);
     if (result == BarResult::Escape) continue;
     // Enter, Left and Right all act on the highlighted entry.

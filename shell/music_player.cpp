@@ -175,7 +175,7 @@ void TracksMenu(TSession& session, const std::function<void(char key, std::int32
   session.TracksMenuOpen = false;
   SetForeground(7);
   ClearConsole();
-  DisplayAnsiFile(session.CurrentScreen, 10000);
+  DisplayAnsiFile(session.CurrentScreen, 10000, session.PaceArgument);
 }
 
 void ReleasePlayer(TSession& session) {

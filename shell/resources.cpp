@@ -62,6 +62,6 @@ void ShowResourceScreen(const TSession& session, std::string_view name) {
   ClearConsole();
   const std::string path = session.Scratch.CurrentFolderPath("tmp.ans");
   WriteResourceToFile(name, path);
-  DisplayAnsiFile(path, session.DisplayPace);
+  DisplayAnsiFile(path, session.DisplayPace, session.PaceArgument);
   RemoveScratchFile(path);
 }

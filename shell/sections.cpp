@@ -20,7 +20,7 @@ void ShowFramedText(TSession& session, const char* screen, const char* screen_fi
   WriteResourceToFile(text, body);
   SetForeground(7);
   ClearConsole();
-  DisplayAnsiFile(frame, session.DisplayPace);
+  DisplayAnsiFile(frame, session.DisplayPace, session.PaceArgument);
   AnsiViewer(body, 5, 22, session.ViewerSettings());
   RemoveScratchFile(frame);
   RemoveScratchFile(body);

@@ -18,6 +18,7 @@ struct TSession {
   bool MusicDisabled = false;  // the player failed to load or initialise
   bool MusicPlaying = false;   // a module is loaded and playing
   std::int32_t DisplayPace = 30;  // pace of the screens the reader paces
+  std::string PaceArgument;       // the second command-line argument, the pace of "/"
   bool TracksMenuOpen = false;    // the tracks menu is on screen
   std::string CurrentScreen;      // file of the menu screen under the current menu
   std::string PlayerPath;         // scratch path of the player library, once written

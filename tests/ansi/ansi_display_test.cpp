@@ -22,7 +22,6 @@ class AnsiDisplayTest : public ScreenFixture {
     char pattern[] = "/tmp/vesk-ansi-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    SetDisplayPaceArgument("");
   }
   void TearDown() override {
     unlink(File().c_str());
@@ -31,9 +30,9 @@ class AnsiDisplayTest : public ScreenFixture {
   }
   std::string File() const { return dir_ + "/screen.ans"; }
   // Writes `bytes` as the screen file and draws it.
-  void Display(const std::string& bytes, std::int32_t pace = 0) {
+  void Display(const std::string& bytes, std::int32_t pace = 0, const std::string& slash_pace = "") {
     std::ofstream(File(), std::ios::binary | std::ios::trunc) << bytes;
-    DisplayAnsiFile(ShortStr(File()), pace);
+    DisplayAnsiFile(File(), pace, slash_pace);
   }
   std::size_t PauseCount() const {
     return static_cast<std::size_t>(std::count(Pauses().begin(), Pauses().end(), 6u));
@@ -178,9 +177,8 @@ TEST_F(AnsiDisplayTest, KeysChangeThePaceWhileDrawing) {
   };
   for (const KeyCase& c : cases) {
     Pauses().clear();
-    SetDisplayPaceArgument(c.argument);
     if (!c.keys.empty()) PressKeys(c.keys);
-    Display(std::string(c.size, '\0'), c.pace);
+    Display(std::string(c.size, '\0'), c.pace, c.argument);
     EXPECT_EQ(PauseCount(), c.pauses) << c.name;
   }
 }

@@ -52,11 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view screen(reinterpret_cast<const char*>(data + 1 + key_count), size - 1 - key_count);
 
   WriteScreen(screen);
-  SetDisplayPaceArgument("7");
   // The display reads keys only when one is waiting, so the keyboard can stay
   // open; at its end every byte drawn would cost a read.
   FuzzConsole console(keys, (control & 64) != 0, FuzzConsole::KeyboardEnd::Open);
-  DisplayAnsiFile(ScreenPath(), kPaces[(control >> 3) & 7]);
+  DisplayAnsiFile(ScreenPath(), kPaces[(control >> 3) & 7], "7");
   FuzzConsole::CheckCursor();
   return 0;
 }
