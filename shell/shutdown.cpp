@@ -51,12 +51,14 @@ void OnTerminationSignal(int) {
 void OnKeyboardClosed() { ShutDownAndExit(); }
 void OnInterruptKey() { ShutDownAndExit(); }
 
-// The first steps of every orderly way out: no second start from a hang-up or
-// Ctrl-C, the screen blanked in light grey.
+// The first steps of every orderly way out: no second start from a hang-up,
+// Ctrl-C or a caller's limits (which run as the wait hook, and the way out
+// still waits for late answers), the screen blanked in light grey.
 void BeginExit() {
   BeginOrderlyExit();
   SetInputClosedHandler(nullptr);
   SetInterruptHandler(nullptr);
+  SetWaitHook(nullptr);
   if (ConOut) {
     SetForeground(7);
     ClearConsole();
