@@ -579,6 +579,9 @@ void TOutputLinux::Repaint() {
   pending_.clear();  // the mirror holds all of it
   std::string out;
   if (sync_supported_) out += "\x1b[?2026h";
+  // The character set is no cell of the mirror: raw output names it again, in
+  // case a resize dropped the bytes that chose it.
+  if (!utf8_) out += "\x1b(U";
   out += EscapeBetween(0, 0, utf8_, true);
   out += "\x1b[2J";
   std::uint8_t attr = 0;

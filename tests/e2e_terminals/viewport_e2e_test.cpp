@@ -122,6 +122,24 @@ TEST_P(ResizeTest, RepaintsEveryCellFromTheMirrorAtTheNewPlace) {
 INSTANTIATE_TEST_SUITE_P(EveryPlace, ResizeTest, ::testing::ValuesIn(kPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes queued when the window changes size are dropped, since the repaint draws
+// the cells from the mirror. The character set is no cell: on raw code page 437
+// output every repaint selects it again, so a resize that cut the first
+// selection off cannot leave the page in the terminal's own set.
+TEST_F(ResizeTest, ARepaintOfRawOutputSelectsThePcCharacterSet) {
+  Options options = PageOptions(Make({"--silent", "--cp437"}), 25, 80);
+  Terminal& run = Start(options);
+  ASSERT_TRUE(page::AtMainMenu(run)) << run.ScreenText();
+  const std::size_t before = run.Output().size();
+  run.Resize(30, 100);
+  ASSERT_TRUE(run.PumpUntil("\x1b[?2026l"));
+  const std::string repaint = run.Output().substr(before);
+  const std::size_t pc_set = repaint.find("\x1b(U");
+  ASSERT_NE(pc_set, std::string::npos) << "the repaint names no character set";
+  EXPECT_LT(pc_set, repaint.find("\x1b[2J")) << "the set is chosen before the page is drawn";
+  EXPECT_NE(repaint.find('\xDB'), std::string::npos) << "the page goes out as PC bytes";
+}
+
 }  // namespace
 
 namespace {
