@@ -15,6 +15,7 @@
 #include "console/input_device.h"
 #include "console/rendition.h"
 #include "console/terminal_mode.h"
+#include "util/platform.h"
 #include "util/string_utils.h"
 
 namespace {
@@ -121,10 +122,10 @@ bool LeavePageNow() {
   static const char kSyncOff[] = "\x1b[?2026l";
   static const char kPlain[] = "\x1b[r\x1b[?25h";
   static const char kAlternateOff[] = "\x1b[?1049l";
-  if (g_sync_on) WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(kSyncOff), sizeof kSyncOff - 1);
-  WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(kPlain), sizeof kPlain - 1);
-  if (alternate) WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(kAlternateOff), sizeof kAlternateOff - 1);
-  WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(kLeaveTail), sizeof kLeaveTail - 1);
+  if (g_sync_on) WriteAllSignalSafe(fd, kSyncOff, sizeof kSyncOff - 1);
+  WriteAllSignalSafe(fd, kPlain, sizeof kPlain - 1);
+  if (alternate) WriteAllSignalSafe(fd, kAlternateOff, sizeof kAlternateOff - 1);
+  WriteAllSignalSafe(fd, kLeaveTail, sizeof kLeaveTail - 1);
   g_page_fd = -1;
   g_alternate_on = 0;
   g_sync_on = 0;

@@ -2,6 +2,7 @@
 #include "util/platform.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,8 +23,16 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 void WriteAllSignalSafe(int fd, const char* bytes, std::size_t count) {
+  bool socket = true;
   while (count > 0) {
-    const ssize_t done = write(fd, bytes, count);
+    // To a socket each send is non-blocking on its own: a caller whose client
+    // takes nothing more must not hold the process in a write it cannot end.
+    ssize_t done = socket ? send(fd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL) : -1;
+    if (done < 0 && socket && errno == ENOTSOCK) {
+      socket = false;
+      continue;
+    }
+    if (!socket) done = write(fd, bytes, count);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return;
     bytes += done;

@@ -11,9 +11,10 @@
 // as EIO).
 bool WriteAll(int fd, std::string_view bytes);
 
-// The same for a signal handler: only write(2), no errno handling beyond
-// EINTR, no allocation. Stops at the first refusal; a hung-up terminal simply
-// takes nothing.
+// The same for a signal handler: only send(2) and write(2), no errno handling
+// beyond EINTR, no allocation. Stops at the first refusal; a hung-up terminal
+// simply takes nothing, and a socket whose peer takes nothing more refuses at
+// once instead of blocking.
 void WriteAllSignalSafe(int fd, const char* bytes, std::size_t count);
 
 enum class TWholeFile { Read, CannotOpen, NotRegular, CannotRead };

@@ -3,6 +3,7 @@
 #include "util/platform.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,31 @@ TEST(Platform, WriteAllGoesOnAfterShortWrites) {
 
   EXPECT_FALSE(WriteAll(-1, "x"));
   EXPECT_EQ(errno, EBADF);
+}
+
+// The termination handler's farewell to a caller whose client reads nothing:
+// once the socket takes no more, the write gives up instead of blocking the
+// handler (and the process) until the connection times out. Writes to a pipe
+// still go out whole.
+TEST(Platform, SignalSafeWriteGivesUpOnASocketThatTakesNothing) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string block(4096, 'v');
+  // Fill the socket with sends that do not wait; the descriptor itself stays
+  // blocking, as a board's socket is.
+  while (send(pair[0], block.data(), block.size(), MSG_DONTWAIT) > 0) {
+  }
+  EXPECT_EQ(fcntl(pair[0], F_GETFL) & O_NONBLOCK, 0);
+  WriteAllSignalSafe(pair[0], block.data(), block.size());  // returns: a hang here fails the test
+  for (int fd : pair) close(fd);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  WriteAllSignalSafe(fds[1], "farewell", 8);
+  char got[16] = {};
+  EXPECT_EQ(read(fds[0], got, sizeof got), 8);
+  EXPECT_STREQ(got, "farewell");
+  for (int fd : fds) close(fd);
 }
 
 TEST(Platform, ReadWholeFileReadsRegularFilesUpToTheLimit) {
