@@ -110,9 +110,10 @@ def load_ramps(path=RAMP_FILE):
 def check_ramp(name, colours):
     """A shaded ramp needs a dark colour (0-7) in every neighbouring pair: a
     shade glyph mixes a foreground over a background, and only 0-7 can be a
-    background."""
-    for a, b in zip(colours, colours[1:]):
-        if a >= 8 and b >= 8:
+    background.  Two bright neighbours are bridged over the dark colour that
+    follows them, so they must be followed by one."""
+    for i, (a, b) in enumerate(zip(colours, colours[1:])):
+        if a >= 8 and b >= 8 and (i + 2 >= len(colours) or colours[i + 2] >= 8):
             raise ComposeError("ramp %s: %d and %d are both bright, no shade "
                                "glyph can mix them" % (name, a, b))
 
@@ -135,7 +136,14 @@ def tones_of(colours, shaded=True):
         if i + 1 == len(colours) or not shaded:
             continue
         b = colours[i + 1]
-        if b < 8:
+        if a >= 8 and b >= 8:
+            # bright to bright (yellow to bright red): the first colour thinned
+            # over the dark one that follows, which keeps the steps in order of
+            # brightness (yellow, dense yellow on red, half yellow on red,
+            # bright red) where a full dark band between them would not
+            d = colours[i + 2]
+            out += [Tone(DARK, a, d, a), Tone(MEDIUM, a, d, b)]
+        elif b < 8:
             out += [Tone(DARK, a, b, a), Tone(MEDIUM, a, b, a),
                     Tone(LIGHT, a, b, b)]
         elif a < 8:
