@@ -529,7 +529,8 @@ class Composer:
             band = tones[picks[min(len(picks) - 1, y - first_row)]]
             for x in range(x_lo, x_hi + 1):
                 c = cv.cell(x, y)
-                if c is None:
+                # the sun sets behind the lettering and its shadow
+                if c is None or c.kind in ("letter", "shadow"):
                     continue
                 top, bot = inside(x, 2 * (y - 1)), inside(x, 2 * (y - 1) + 1)
                 if not (top or bot):
