@@ -982,9 +982,10 @@ def sgr(cur, fg, bg):
 # ASCII density of the shade glyphs inside lettering and art: the twin keeps
 # the shading as a dither of ASCII characters.
 ASCII_SHADES = {FULL: "#", DARK: "%", MEDIUM: ";", LIGHT: ":"}
-# Inside lettering the dither would break the letters up: the strokes stay
-# solid and the colour carries the shading.
-ASCII_LETTER_SHADES = {FULL: "#", DARK: "#", MEDIUM: "#", LIGHT: "#"}
+# Inside lettering a light dither would break the letters up: the strokes
+# stay dense, the half-tones between two colours of the ramp a "%", so that
+# the twin's lettering keeps some of its shading besides the colour.
+ASCII_LETTER_SHADES = {FULL: "#", DARK: "#", MEDIUM: "%", LIGHT: "%"}
 # A shape drawn in bands (the sun) keeps its bands, each half-tone a lighter
 # character.
 ASCII_ART_SHADES = {FULL: "#", DARK: "%", MEDIUM: "=", LIGHT: ":"}
