@@ -649,7 +649,9 @@ class Composer:
             t = pick(tones, p, span)
             if glyph is None:
                 cv.put(x1 + i, y, t.glyph, t.fg, t.bg if t.glyph != FULL else 0)
-                cv.cells[y][x1 + i].afg = t.main
+                # a light shade fading into black keeps its own colour in
+                # the twin, so the twin's bar runs as far as the screen's
+                cv.cells[y][x1 + i].afg = t.main if t.main else t.fg
             else:
                 cv.put(x1 + i, y, glyph, t.main, int(opts.get("bg", 0)))
 
