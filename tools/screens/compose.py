@@ -558,15 +558,19 @@ class Composer:
         fraction f of the way down.  The colours go from far to near: the
         floor fades into the distance."""
         x1, x2, top, bottom, vx = map(int, pos[:5])
-        cols = [int(c) for c in pos[5].split(",")]
+        # a colour written a/b is a dither of the two, for the step between
+        # a far and a near colour
+        cols = [tuple(int(p) for p in c.split("/")) for c in pos[5].split(",")]
         rays = int(opts.get("rays", 8))
         spread = float(opts.get("spread", 9.0))
         depth = bottom - top
         depths = [float(d) for d in opts.get("depths", "1,1.5,2.2,3.3,5").split(",")]
 
-        def colour(py):
+        def colour(py, x=None):
             f = (py - top) / max(1, depth)       # 0 at the horizon, 1 near
-            return cols[min(len(cols) - 1, int(f * len(cols)))]
+            c = cols[min(len(cols) - 1, int(f * len(cols)))]
+            # the twin has one colour a cell: the nearer one of a dither
+            return c[-1] if x is None else c[(x + py) % len(c)]
 
         marks = {}
 
@@ -595,7 +599,7 @@ class Composer:
                     range(min(prev, round(x)), max(prev, round(x)) + 1)
                 for xi in xs:
                     if x1 <= xi <= x2:
-                        set_pixel(cv, xi, py, colour(py))
+                        set_pixel(cv, xi, py, colour(py, xi))
                         touched.add((xi, py // 2 + 1))
                 prev = round(x)
                 if py % 2 == 1 and x1 <= round(x) <= x2:
@@ -606,15 +610,15 @@ class Composer:
             py = top + round(depth / d)
             line_rows.add(py // 2 + 1)
             for x in range(x1, x2 + 1):
-                set_pixel(cv, x, py, colour(py))
+                set_pixel(cv, x, py, colour(py, x))
                 marks[(x, py // 2 + 1)] = ("-", colour(py))
         for (x, y), (asc, fg) in ray_marks.items():
             marks[(x, y)] = ("+", marks[(x, y)][1]) if y in line_rows else (asc, fg)
         for key in touched:
             marks.setdefault(key, (" ", 0))
         for x in range(x1, x2 + 1):
-            set_pixel(cv, x, top, int(opts.get("horizon_colour", cols[-1])))
-            marks[(x, top // 2 + 1)] = ("=", int(opts.get("horizon_colour", cols[-1])))
+            set_pixel(cv, x, top, int(opts.get("horizon_colour", cols[-1][-1])))
+            marks[(x, top // 2 + 1)] = ("=", int(opts.get("horizon_colour", cols[-1][-1])))
         for (x, y), (asc, fg) in marks.items():
             c = cv.cell(x, y)
             if c is not None:
