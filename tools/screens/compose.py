@@ -300,12 +300,13 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
         stack += [(c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)]
 
     def bay(c, r):
-        # an open counter, like the lower one of an "e": letter pixels on the
-        # lit side of the row and above and below in the column.  A shadow
-        # there would close the opening that makes the letter read.
+        # an open counter, like the lower one of an "e" or the upper one of
+        # an "a": letter pixels on one side of the row and above and below in
+        # the column.  A shadow there would close the opening that makes the
+        # letter read.
         reach = range(1, 9)
         return lx != 0 and ly != 0 and \
-            any(px(c + lx * d, r) for d in reach) and \
+            (any(px(c + d, r) for d in reach) or any(px(c - d, r) for d in reach)) and \
             any(px(c, r - d) for d in reach) and any(px(c, r + d) for d in reach)
 
     def shade_px(c, r):
