@@ -60,12 +60,14 @@ TelnetLink::~TelnetLink() {
 }
 
 void TelnetLink::Negotiate() {
+  collecting_ = true;
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
   telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
   telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
   telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+  SendCollected();
 }
 
 void TelnetLink::AskWindowSize() { telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS); }
@@ -74,6 +76,10 @@ std::size_t TelnetLink::Receive(const unsigned char* bytes, std::size_t count, u
   keys_ = keys;
   key_room_ = count;
   key_count_ = 0;
+  // The answers to what the client asks in one read go out in one write: a
+  // client that sends a thousand questions at once gets one packet, not a
+  // thousand sends that would fill the socket before the client reads any.
+  collecting_ = true;
   static const unsigned char kEnd[] = {TELNET_IAC, TELNET_SE};
   static const unsigned char kDataFf[] = {TELNET_IAC, TELNET_IAC};
   std::size_t from = 0;
@@ -104,6 +110,7 @@ std::size_t TelnetLink::Receive(const unsigned char* bytes, std::size_t count, u
   Parse(bytes + from, count - from);
   keys_ = nullptr;
   key_room_ = 0;
+  SendCollected();
   return key_count_;
 }
 
@@ -171,8 +178,12 @@ void TelnetLink::Send(const unsigned char* bytes, std::size_t count) {
   // they go out together, in one write.
   collecting_ = true;
   telnet_send(telnet_, reinterpret_cast<const char*>(bytes), count);
+  SendCollected();
+}
+
+void TelnetLink::SendCollected() {
   collecting_ = false;
-  WriteAll(outgoing_.data(), outgoing_.size());
+  if (!outgoing_.empty()) WriteAll(outgoing_.data(), outgoing_.size());
   outgoing_.clear();
 }
 

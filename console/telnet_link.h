@@ -78,6 +78,8 @@ class TelnetLink {
   // Counts one byte of the open subnegotiation; false once it is full.
   bool CountSubnegotiationByte();
   void WriteAll(const char* bytes, std::size_t count);
+  // Writes what libtelnet handed over while collecting, in one write.
+  void SendCollected();
 
   int fd_;
   int stall_ms_;

@@ -220,6 +220,26 @@ TEST_F(TelnetLinkTest, ACallerWhoTakesNothingBreaksTheLinkInsteadOfHangingIt) {
   EXPECT_EQ(fcntl(fds_[0], F_GETFL) & O_NONBLOCK, 0);
 }
 
+// A client that asks a thousand questions in one read gets every answer, in
+// one write: answered one send each, they fill the socket with small packets
+// before the client has read any, and the link would break.
+TEST_F(TelnetLinkTest, TheAnswersToOneReadGoOutTogether) {
+  TelnetLink link(fds_[0], 50);
+  std::string questions;
+  for (int i = 0; i < 1000; ++i) questions += kIac + "\xfd\xc8";  // DO an option we do not have
+  unsigned char keys[3000];
+  EXPECT_EQ(link.Receive(reinterpret_cast<const unsigned char*>(questions.data()), questions.size(), keys), 0u);
+  EXPECT_FALSE(link.Broken());
+  std::string answers;
+  char chunk[4096];
+  ssize_t got;
+  fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+  while ((got = read(fds_[1], chunk, sizeof chunk)) > 0) answers.append(chunk, static_cast<std::size_t>(got));
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += kIac + "\xfc\xc8";  // WONT, every one
+  EXPECT_EQ(answers, expected);
+}
+
 TEST_F(TelnetLinkTest, KeyboardReadsKeysThroughTheLink) {
   InstallTelnetLink(fds_[0]);
   SetInputDescriptor(fds_[0]);

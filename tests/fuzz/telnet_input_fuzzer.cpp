@@ -45,7 +45,9 @@ struct Pair {
   }
 };
 
-std::string Receive(TelnetLink& link, const std::uint8_t* data, std::size_t size, std::size_t step) {
+// Reads `data` through the link in steps of `step` bytes; after each the
+// client reads the answers the link sent it on `client`, as a client does.
+std::string Receive(TelnetLink& link, const std::uint8_t* data, std::size_t size, std::size_t step, int client) {
   std::string keys;
   unsigned char out[256];
   for (std::size_t at = 0; at < size; at += step) {
@@ -53,6 +55,7 @@ std::string Receive(TelnetLink& link, const std::uint8_t* data, std::size_t size
     const std::size_t got = link.Receive(data + at, count, out);
     FUZZ_CHECK(got <= count);
     keys.append(reinterpret_cast<const char*>(out), got);
+    Drain(client);
   }
   return keys;
 }
@@ -68,21 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   TelnetLink link(wire.fds[0]);
-  const std::string keys = Receive(link, data, size, step);
+  const std::string keys = Receive(link, data, size, step, wire.fds[1]);
   FUZZ_CHECK(keys.size() <= size);
   if (bytes.find('\xff') == std::string::npos) FUZZ_CHECK(keys == Enters(bytes));
   if (link.HasWindowSize()) {
     FUZZ_CHECK(link.Columns() >= 1 && link.Columns() <= TelnetLink::kMaxSide);
     FUZZ_CHECK(link.Rows() >= 1 && link.Rows() <= TelnetLink::kMaxSide);
   }
-  Drain(wire.fds[1]);  // the answers to any negotiation
 
   // The same bytes as screen data: through the wire and back they are unchanged
   // (apart from Enter, which the receiving side folds).
   link.Send(data, size);
   const std::string sent = Drain(wire.fds[1]);
   TelnetLink far_end(wire.fds[0]);
-  const std::string back = Receive(far_end, reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size(), step);
+  // The far end answers what it reads on the same wire: drained after each step too.
+  const std::string back =
+      Receive(far_end, reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size(), step, wire.fds[1]);
   FUZZ_CHECK(back == Enters(bytes));
   Drain(wire.fds[1]);
   return 0;
