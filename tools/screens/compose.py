@@ -227,8 +227,13 @@ def put_halves(cell, ctop, cbot):
         cell.ch, cell.fg, cell.bg = UPPER, ctop, cbot
     elif ctop < 8:
         cell.ch, cell.fg, cell.bg = LOWER, cbot, ctop
+    elif ctop == 8:
+        # Two bright colours cannot share a cell.  Dark grey (a shadow) goes
+        # black, which it nearly is, rather than lighting the other half's
+        # colour down to grey.
+        cell.ch, cell.fg, cell.bg = LOWER, cbot, 0
     else:
-        # Two bright colours cannot share a cell: the lower one goes dark.
+        # otherwise the lower one goes dark (dark grey to black)
         cell.ch, cell.fg, cell.bg = UPPER, ctop, cbot - 8
 
 
