@@ -274,7 +274,7 @@ def slanted(rows, slant):
 
 
 def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
-                 start_bottom=False):
+                 start_bottom=False, clear_counters=False):
     """Paints a lettering picture: '#' pixels, two pixel rows to a text row,
     the first pixel row in the top half of row y0 (the bottom half with
     start_bottom).  Full cells take a tone of the ramp from the light: the
@@ -282,7 +282,10 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
     the light are `edge` tones brighter, cells on the far edges `edge` tones
     darker.  Half cells are half blocks in their tone's main colour.  A
     shadow colour adds a drop shadow one column and one pixel away from the
-    light; soft draws the shadow's whole cells with a shade glyph."""
+    light; soft draws the shadow's whole cells with a shade glyph.  With
+    clear_counters the shadow stays out of the space between the strokes of
+    one letter (the cup of a "u", the gap under an "r"'s arm) even where that
+    space is open to the outside, so it cannot read as a thin extra stroke."""
     lx, ly = cv.light
     off = 1 if start_bottom else 0
     h, w = len(rows), max((len(r) for r in rows), default=0)
@@ -314,9 +317,27 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
             (any(px(c + d, r) for d in reach) or any(px(c - d, r) for d in reach)) and \
             any(px(c, r - d) for d in reach) and any(px(c, r + d) for d in reach)
 
+    # a letter is a run of columns that hold pixels; the blank columns
+    # between runs are the gaps between letters
+    used = [any(px(c, r) for r in range(off, h + off)) for c in range(w)]
+
+    def inside_letter(c, r):
+        if not clear_counters or not (0 <= c < w) or not used[c]:
+            return False
+        left = right = False
+        d = c - 1
+        while d >= 0 and used[d]:
+            left |= px(d, r)
+            d -= 1
+        d = c + 1
+        while d < w and used[d]:
+            right |= px(d, r)
+            d += 1
+        return left and right
+
     def shade_px(c, r):
         return shadow is not None and (c, r) in outside and \
-            px(c + lx, r + ly) and not bay(c, r)
+            px(c + lx, r + ly) and not bay(c, r) and not inside_letter(c, r)
 
     ncells = (h + off + 1) // 2
     n = len(tones)
@@ -492,7 +513,8 @@ class Composer:
     def cmd_letters(self, cv, pos, opts, block):
         """Lettering drawn in the source: x y ramp, then pixel rows ('#' set).
         Options: shadow=c, soft=1, edge=n, slant=n, x2=c (centre between x
-        and x2), bottom=1 (first pixel row in the lower half of row y)."""
+        and x2), bottom=1 (first pixel row in the lower half of row y),
+        counters=clear (no shadow between the strokes of a letter)."""
         x, y = int(pos[0]), int(pos[1])
         tones = tones_of(self.ramp(pos[2]))
         rows = slanted(parse_pixels(block), int(opts.get("slant", 0)))
@@ -501,7 +523,8 @@ class Composer:
             x = x + (int(opts["x2"]) - x + 1 - width) // 2
         shadow = int(opts["shadow"]) if "shadow" in opts else None
         draw_letters(cv, x, y, rows, tones, shadow, int(opts.get("edge", 1)),
-                     opts.get("soft") == "1", opts.get("bottom") == "1")
+                     opts.get("soft") == "1", opts.get("bottom") == "1",
+                     opts.get("counters") == "clear")
 
     def cmd_sun(self, cv, pos, opts):
         """A setting sun: cx cy radius ramp horizon=py [slits=a-b,..]
