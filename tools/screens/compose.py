@@ -274,7 +274,7 @@ def slanted(rows, slant):
 
 
 def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
-                 start_bottom=False, clear_counters=False):
+                 start_bottom=False, clear_counters=False, lit_rows=None):
     """Paints a lettering picture: '#' pixels, two pixel rows to a text row,
     the first pixel row in the top half of row y0 (the bottom half with
     start_bottom).  Full cells take a tone of the ramp from the light: the
@@ -285,7 +285,9 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
     light; soft draws the shadow's whole cells with a shade glyph.  With
     clear_counters the shadow stays out of the space between the strokes of
     one letter (the cup of a "u", the gap under an "r"'s arm) even where that
-    space is open to the outside, so it cannot read as a thin extra stroke."""
+    space is open to the outside, so it cannot read as a thin extra stroke.
+    lit_rows keeps the bright edge to the lettering's first text rows: a
+    lit step lower down, inside a letter, reads as a hole."""
     lx, ly = cv.light
     off = 1 if start_bottom else 0
     h, w = len(rows), max((len(r) for r in rows), default=0)
@@ -371,6 +373,8 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
         if ly == 0:
             lit |= not (px(cc + lx, r_top) or px(cc + lx, r_bot))
             dark |= not (px(cc - lx, r_top) or px(cc - lx, r_bot))
+        if lit_rows is not None and cr >= lit_rows:
+            lit = False
         if lit and not dark:
             i -= edge
         elif dark and not lit:
@@ -514,7 +518,8 @@ class Composer:
         """Lettering drawn in the source: x y ramp, then pixel rows ('#' set).
         Options: shadow=c, soft=1, edge=n, slant=n, x2=c (centre between x
         and x2), bottom=1 (first pixel row in the lower half of row y),
-        counters=clear (no shadow between the strokes of a letter)."""
+        counters=clear (no shadow between the strokes of a letter),
+        lit=n (bright edges only in the first n text rows)."""
         x, y = int(pos[0]), int(pos[1])
         tones = tones_of(self.ramp(pos[2]))
         rows = slanted(parse_pixels(block), int(opts.get("slant", 0)))
@@ -524,7 +529,8 @@ class Composer:
         shadow = int(opts["shadow"]) if "shadow" in opts else None
         draw_letters(cv, x, y, rows, tones, shadow, int(opts.get("edge", 1)),
                      opts.get("soft") == "1", opts.get("bottom") == "1",
-                     opts.get("counters") == "clear")
+                     opts.get("counters") == "clear",
+                     int(opts["lit"]) if "lit" in opts else None)
 
     def cmd_sun(self, cv, pos, opts):
         """A setting sun: cx cy radius ramp horizon=py [slits=a-b,..]
