@@ -23,4 +23,3 @@ ShortStr PipeCodeToAnsi(int code);
 
 // Waits for one key from the keyboard and answers its byte.
 std::uint8_t WaitKey();
-

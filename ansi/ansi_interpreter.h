@@ -24,4 +24,3 @@ void AnsiFeedChar(TAnsiState& state, std::uint8_t byte);
 // Handles a string by the same rules, except that a line feed is written as an
 // ordinary byte and PrevByte is left alone. Used for expanded pipe colour codes.
 void AnsiFeedText(TAnsiState& state, std::string_view text);
-

@@ -4,10 +4,10 @@
 // the same module), the time from start to the logo's first byte, and the peak
 // resident memory. Figures come from the process's own counters in /proc.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -159,8 +159,8 @@ void Openmpt123Cpu(const std::string& module, int seconds) {
     close(pipe_ends[0]);
     close(pipe_ends[1]);
     execlp("openmpt123", "openmpt123", "--batch", "--stdout", "--quiet", "--samplerate", "44100", "--channels", "2",
-           "--no-float", "--filter", "8", "--ramping", "-1", "--stereo", "100", "--repeat", "-1", "--",
-           module.c_str(), static_cast<char*>(nullptr));
+           "--no-float", "--filter", "8", "--ramping", "-1", "--stereo", "100", "--repeat", "-1", "--", module.c_str(),
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipe_ends[1]);
@@ -231,12 +231,11 @@ int RunWithMusic(const std::string& dir) {
   return 0;
 }
 
-
 // The write timeline of a run, taken by strace: every write to the screen with
 // its time, so that each drawn screen can be set beside its floor (the screen
 // file in one write) and a slow link modelled on it.
 struct WriteEvent {
-  double at;          // seconds since the epoch
+  double at;  // seconds since the epoch
   long long bytes;
 };
 
@@ -400,7 +399,8 @@ long long ChangeFloor(const Cells& before, const Cells& after, bool utf8, int fi
       if (LookAlike(before, after, x, y)) continue;
       bytes += static_cast<long long>(GlyphBytes(after.glyph[y][x], utf8));
       const bool blank = after.glyph[y][x] == ' ' || after.glyph[y][x] == 0;
-      const bool same = colours >= 0 && (blank ? (colours >> 4) == (after.attr[y][x] >> 4) : colours == after.attr[y][x]);
+      const bool same =
+          colours >= 0 && (blank ? (colours >> 4) == (after.attr[y][x] >> 4) : colours == after.attr[y][x]);
       if (!same) {
         bytes += kColourChange;
         colours = after.attr[y][x];
@@ -434,15 +434,15 @@ int RunTimeline(const std::string& dir, bool utf8) {
   options.program_dir = dir;
   options.program = "/usr/bin/strace";
   options.utf8 = utf8;
-  options.args = {"-f", "-qq", "-ttt", "-e", "trace=write", "-e", "signal=none", "-o", log, dir + "/vesk", "--silent",
-                  utf8 ? "--utf8" : "--cp437"};
+  options.args = {"-f",          "-qq", "-ttt", "-e",          "trace=write", "-e",
+                  "signal=none", "-o",  log,    dir + "/vesk", "--silent",    utf8 ? "--utf8" : "--cp437"};
   std::vector<Window> windows;
   double started = EpochSeconds();
   e2e::Terminal term(options);
   if (!term.WaitForText("ansi by Pallid/Qent!", 30000)) return 1;
   double logo_end = EpochSeconds();
-  windows.push_back({"logo and credit", started, logo_end,
-                     FileFloor("logo.ans", utf8) + kCreditSteps * (kColourChange + 1), 0});
+  windows.push_back(
+      {"logo and credit", started, logo_end, FileFloor("logo.ans", utf8) + kCreditSteps * (kColourChange + 1), 0});
   if (!term.WaitForText("e x i t", 30000)) return 1;
   term.Pump(300);
   double menu_end = EpochSeconds();
@@ -468,15 +468,13 @@ int RunTimeline(const std::string& dir, bool utf8) {
   auto no_floor = [](const Cells&, const Cells&) { return 0LL; };
   auto changed = [utf8](const Cells& before, const Cells& after) { return ChangeFloor(before, after, utf8); };
   if (!step("wipe and catalogue", "\x1b[B\r", "da news", 600, no_floor)) return 1;
-  if (!step("article header and page", "\r", "news from the scene", 800, [utf8](const Cells&, const Cells& after) {
-        return ChangeFloor(BlankPage(), after, utf8);
-      }))
+  if (!step("article header and page", "\r", "news from the scene", 800,
+            [utf8](const Cells&, const Cells& after) { return ChangeFloor(BlankPage(), after, utf8); }))
     return 1;
   if (!step("page down", "\x1b[6~", "", 600, changed)) return 1;
   // A line down: the floor is the one row that comes into view.
-  if (!step("line down", "\x1b[B", "", 600, [utf8](const Cells&, const Cells& after) {
-        return ChangeFloor(BlankPage(), after, utf8, 22, 22);
-      }))
+  if (!step("line down", "\x1b[B", "", 600,
+            [utf8](const Cells&, const Cells& after) { return ChangeFloor(BlankPage(), after, utf8, 22, 22); }))
     return 1;
   if (!step("help window (F1)", "\x1bOP", "CTRL + S", 600, changed)) return 1;
   if (!step("its restore", " ", "", 600, changed)) return 1;
@@ -490,8 +488,9 @@ int RunTimeline(const std::string& dir, bool utf8) {
   long long wave_bytes = 0;
   const std::vector<WriteEvent> wave = WritesIn(all, windows[2], wave_bytes);
   const double seconds = wave_end - menu_end;
-  std::printf("Idle wave of the main menu: %.1f writes and %.0f bytes a second (floor: one write per 60 ms step, 16.7)\n",
-              double(wave.size()) / seconds, double(wave_bytes) / seconds);
+  std::printf(
+      "Idle wave of the main menu: %.1f writes and %.0f bytes a second (floor: one write per 60 ms step, 16.7)\n",
+      double(wave.size()) / seconds, double(wave_bytes) / seconds);
   return 0;
 }
 
@@ -614,15 +613,16 @@ int RunScreens(bool utf8) {
   wipe("row wipe", WipeRows);
   wipe("quarter wipe", WipeQuarters);
 
-  std::printf("Each screen and each wipe on its own (%s output; the floor of a screen is its file %sin one write, "
-              "of a wipe each cell it blanks as one byte after one colour change):\n",
-              utf8 ? "UTF-8" : "code page 437", utf8 ? "translated to UTF-8 " : "");
+  std::printf(
+      "Each screen and each wipe on its own (%s output; the floor of a screen is its file %sin one write, "
+      "of a wipe each cell it blanks as one byte after one colour change):\n",
+      utf8 ? "UTF-8" : "code page 437", utf8 ? "translated to UTF-8 " : "");
   std::printf("  %-22s %6s %7s %8s %8s %6s %8s %9s %9s %9s %9s\n", "screen", "writes", "pauses", "bytes", "floor",
               "ratio", "drawn in", "9600 B/s", "floor", "56k B/s", "floor");
   for (const Measured& row : rows)
-    std::printf("  %-22s %6zu %7u %8lld %8lld %6.2f %7.2fs %8.2fs %8.2fs %8.2fs %8.2fs\n", row.name.c_str(),
-                row.writes, row.pauses, row.bytes, row.floor, double(row.bytes) / double(row.floor), row.drawn_in,
-                row.slow.seconds, row.slow_floor.seconds, row.fast.seconds, row.fast_floor.seconds);
+    std::printf("  %-22s %6zu %7u %8lld %8lld %6.2f %7.2fs %8.2fs %8.2fs %8.2fs %8.2fs\n", row.name.c_str(), row.writes,
+                row.pauses, row.bytes, row.floor, double(row.bytes) / double(row.floor), row.drawn_in, row.slow.seconds,
+                row.slow_floor.seconds, row.fast.seconds, row.fast_floor.seconds);
 
   SleepHook = SleepMilliseconds;
   delete ConOut;

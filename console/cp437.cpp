@@ -2,6 +2,7 @@
 #include "console/cp437.h"
 
 namespace {
+// clang-format off
 const std::uint16_t kHighGlyphs[128] = {
     // 128-143: accented capitals and small letters
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
@@ -28,6 +29,7 @@ const std::uint16_t kHighGlyphs[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 }  // namespace
 
 std::uint32_t Cp437ToUnicode(std::uint8_t byte) { return byte < 128 ? byte : kHighGlyphs[byte - 128]; }

@@ -31,8 +31,7 @@ TCsiStep TCsiTokenizer::Feed(std::uint8_t byte) {
         state_ = TCsiState::Normal;
       }
       return TCsiStep::Swallowed;
-    case TCsiState::InSequence:
-      break;
+    case TCsiState::InSequence: break;
   }
   if (byte >= '0' && byte <= '9') {
     const std::int64_t next = std::int64_t{value_} * 10 + (byte - '0');

@@ -32,9 +32,9 @@ enum class TCsiState : std::uint8_t {
 
 // What a byte turned out to be.
 enum class TCsiStep : std::uint8_t {
-  Text,      // an ordinary byte: the caller shows or acts on it
-  Swallowed, // ESC, the byte after a lone ESC, or a parameter byte
-  Sequence,  // a final byte: Sequence() holds the finished sequence
+  Text,       // an ordinary byte: the caller shows or acts on it
+  Swallowed,  // ESC, the byte after a lone ESC, or a parameter byte
+  Sequence,   // a final byte: Sequence() holds the finished sequence
 };
 
 class TCsiTokenizer {
@@ -53,7 +53,7 @@ class TCsiTokenizer {
   void EndParam();
 
   TCsiSequence sequence_;
-  std::int32_t value_ = 0;  // the number being read, saturating at INT32_MAX
+  std::int32_t value_ = 0;   // the number being read, saturating at INT32_MAX
   bool has_digits_ = false;  // the number being read has a digit
   TCsiState state_ = TCsiState::Normal;
 };

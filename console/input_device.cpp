@@ -32,7 +32,6 @@ constexpr std::uint8_t kCtrlC = 3;
 
 InputReader g_reader = ReadDescriptor;
 
-
 // Polls the keyboard descriptor; a hang-up or an error counts as readable, so
 // that the read which follows reports it.
 int PollKeyboard(int timeout_ms) {
@@ -139,9 +138,7 @@ void TInputLinux::Take(const TKeyEvents& events) {
   for (std::size_t i = 0; i < events.count; ++i) {
     const TKeyEvent& event = events.items[i];
     switch (event.kind) {
-      case TKeyEvent::Kind::Key:
-        QueueKeyCode(event.key);
-        break;
+      case TKeyEvent::Kind::Key: QueueKeyCode(event.key); break;
       case TKeyEvent::Kind::KeyOrCursorReport:
         if (!g_cursor_report_expected) {
           if (event.key.code != 0 || event.key.scan != 0) QueueKeyCode(event.key);

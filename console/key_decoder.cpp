@@ -106,8 +106,7 @@ void TKeyDecoder::Feed(std::uint8_t b, long now_ms, TKeyEvents& out) {
         return;
       }
       break;
-    case State::CsiLinux:
-      break;
+    case State::CsiLinux: break;
     case State::Ss3:
       if (IsParameter(b)) {
         Append(b);

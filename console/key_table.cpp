@@ -158,8 +158,8 @@ bool IsExactKeySequence(std::string_view sequence) {
 
 std::uint8_t AltScanCode(char ch) {
   static const char kAltKeys[] = "qwertyuiopasdfghjklzxcvbnm1234567890-=";
-  static const std::uint8_t kAltScanCodes[] = {16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  30,  31,  32,
-                                               33,  34,  35,  36,  37,  38,  44,  45,  46,  47,  48,  49,  50,
+  static const std::uint8_t kAltScanCodes[] = {16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  30,  31, 32,
+                                               33,  34,  35,  36,  37,  38,  44,  45,  46,  47,  48,  49, 50,
                                                120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131};
   const char* at = ch != 0 ? std::strchr(kAltKeys, ch) : nullptr;
   return at ? kAltScanCodes[at - kAltKeys] : 0;

@@ -78,9 +78,7 @@ std::string EscapeBetween(std::uint8_t from, std::uint8_t to, bool utf8, bool fr
   return "\x1b[" + params + "m";
 }
 
-std::string CursorTo(int row, int col) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
-}
+std::string CursorTo(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
 
 // Control bytes occupy a mirror cell but would act on the terminal; what a
 // terminal shows for them is a blank.
@@ -345,8 +343,10 @@ void TOutputLinux::QueueCursorTo(int x, int y) {
       }
     } else if (x < term_col_) {
       horizontal = RelativeMove(term_col_ - x, 'D');
-      if (local && left_ == 0 && x == 1) horizontal = "\r";
-      else if (local && term_col_ - x <= 3) horizontal.assign(static_cast<std::size_t>(term_col_ - x), '\b');
+      if (local && left_ == 0 && x == 1)
+        horizontal = "\r";
+      else if (local && term_col_ - x <= 3)
+        horizontal.assign(static_cast<std::size_t>(term_col_ - x), '\b');
     }
     // A carriage return goes before the line feeds, so that a line end reads as
     // one; sent again cells only ever go on their own row.
@@ -453,9 +453,7 @@ void TOutputLinux::PutCharacter(char ch) {
       if (CurRow < RegionBottom) ++CurRow;
       Flush();
       break;
-    case '\r':
-      CurCol = 1;
-      break;
+    case '\r': CurCol = 1; break;
     default:
       Cells.Rows[CurRow - 1].Cells[CurCol - 1] = TCharInfo{CurAttr, ch};
       if (page_) QueueCell(CurCol, CurRow, ch, CurAttr);

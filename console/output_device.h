@@ -213,7 +213,7 @@ class TOutputLinux {
   bool alternate_ = false;  // the terminal is on its alternate screen
   int win_rows_ = 25;
   int win_cols_ = 80;
-  int top_ = 0;  // window rows above the page
+  int top_ = 0;   // window rows above the page
   int left_ = 0;  // window columns left of the page
   int vis_rows_ = 25;
   int vis_cols_ = 80;

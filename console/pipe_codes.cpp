@@ -47,7 +47,8 @@ const ScreenCode kScreenCodes[] = {
     {'O', 'S', [] { WriteText("Unix"); }},
     {'P', 'A', [] { GetKey(); }},
     {'P', 'I', [] { WriteText(ShortStr(ConOut->CodeLead)); }},
-    {'P', 'M', [] {
+    {'P', 'M',
+     [] {
        WriteCoded(PausePrompt);
        GetKey();
      }},

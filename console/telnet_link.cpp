@@ -3,11 +3,11 @@
 
 #include <errno.h>
 // libtelnet.h uses size_t without including its header.
-#include <cstddef>
 #include <libtelnet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstddef>
 
 #include "console/input_device.h"
 #include "console/output_device.h"
@@ -131,9 +131,7 @@ bool TelnetLink::Follow(unsigned char byte) {
       else
         incoming_ = Incoming::Data;  // a command of its own, or a doubled FF
       return true;
-    case Incoming::Option:
-      incoming_ = Incoming::Data;
-      return true;
+    case Incoming::Option: incoming_ = Incoming::Data; return true;
     case Incoming::SubOption:
       sub_option_ = byte;
       sub_length_ = 0;
@@ -187,13 +185,13 @@ void TelnetLink::SendCollected() {
   outgoing_.clear();
 }
 
-void TelnetLink::OnEvent(telnet_t*, telnet_event_t* event, void* self) { static_cast<TelnetLink*>(self)->Handle(*event); }
+void TelnetLink::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+  static_cast<TelnetLink*>(self)->Handle(*event);
+}
 
 void TelnetLink::Handle(telnet_event_t& event) {
   switch (event.type) {
-    case TELNET_EV_DATA:
-      TakeData(event.data.buffer, event.data.size);
-      break;
+    case TELNET_EV_DATA: TakeData(event.data.buffer, event.data.size); break;
     case TELNET_EV_SEND:
       if (collecting_)
         outgoing_.append(event.data.buffer, event.data.size);

@@ -87,15 +87,15 @@ class TelnetLink {
   unsigned char* keys_ = nullptr;  // where Receive puts key bytes
   std::size_t key_room_ = 0;       // how many fit there
   std::size_t key_count_ = 0;
-  std::string pending_;            // keys that did not fit
+  std::string pending_;  // keys that did not fit
   // Where the incoming bytes stand: data, after IAC, at the option of a
   // negotiation, at the option of a subnegotiation, in one, after IAC in one.
   enum class Incoming : std::uint8_t { Data, Command, Option, SubOption, Sub, SubCommand };
   Incoming incoming_ = Incoming::Data;
   unsigned char sub_option_ = 0;
-  std::size_t sub_length_ = 0;     // bytes of the open subnegotiation so far
-  bool compressed_ = false;        // the caller compresses its side: libtelnet alone reads it
-  bool after_cr_ = false;          // the last key byte was CR: a NUL or LF after it is dropped
+  std::size_t sub_length_ = 0;  // bytes of the open subnegotiation so far
+  bool compressed_ = false;     // the caller compresses its side: libtelnet alone reads it
+  bool after_cr_ = false;       // the last key byte was CR: a NUL or LF after it is dropped
   int columns_ = 0;
   int rows_ = 0;
   void (*size_sink_)(int, int) = nullptr;

@@ -24,26 +24,26 @@ using RenderCallback = void (*)(void* user, std::int16_t* buffer, int frames, in
 // One open playback device: 16-bit stereo at the rate asked or one the device prefers. The callback starts once
 // Start is called and has stopped for good when Close or the destructor returns.
 class AudioOutput {
-public:
-    AudioOutput() = default;
-    ~AudioOutput() { Close(); }
-    AudioOutput(const AudioOutput&) = delete;
-    AudioOutput& operator=(const AudioOutput&) = delete;
+ public:
+  AudioOutput() = default;
+  ~AudioOutput() { Close(); }
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // An empty device name opens the default output.
-    bool Open(const std::string& device_name, int rate, RenderCallback render, void* user);
-    void Start();
-    void Close();
-    bool IsOpen() const { return device_ != 0; }
-    int Rate() const { return rate_; }
+  // An empty device name opens the default output.
+  bool Open(const std::string& device_name, int rate, RenderCallback render, void* user);
+  void Start();
+  void Close();
+  bool IsOpen() const { return device_ != 0; }
+  int Rate() const { return rate_; }
 
-private:
-    static void SDLCALL Feed(void* self, Uint8* stream, int length);
+ private:
+  static void SDLCALL Feed(void* self, Uint8* stream, int length);
 
-    SDL_AudioDeviceID device_ = 0;
-    int rate_ = 0;
-    RenderCallback render_ = nullptr;
-    void* user_ = nullptr;
+  SDL_AudioDeviceID device_ = 0;
+  int rate_ = 0;
+  RenderCallback render_ = nullptr;
+  void* user_ = nullptr;
 };
 
 }  // namespace vesk::player

@@ -26,8 +26,8 @@ extern "C" {
 #endif
 
 /* Devices for BASSMOD_Init. */
-#define BASSMOD_DEVICE_DEFAULT (-1)  /* the system's default audio output */
-#define BASSMOD_DEVICE_NOSOUND (-2)  /* no output at all: modules load and "play", but nothing is decoded */
+#define BASSMOD_DEVICE_DEFAULT (-1) /* the system's default audio output */
+#define BASSMOD_DEVICE_NOSOUND (-2) /* no output at all: modules load and "play", but nothing is decoded */
 /* 1, 2, ...: the n-th playback device that SDL lists (1 is the first). 0 and values below -2 are refused. */
 
 /* Rates for BASSMOD_Init: 0 means 44100; otherwise 8000 to 192000 samples per second. The output may run at a
@@ -38,9 +38,9 @@ extern "C" {
 
 /* Flags for BASSMOD_MusicLoad. Unknown bits are ignored. 0x306 is smooth, ramped, stereo, looping playback. */
 #define BASSMOD_MUSIC_INTERPOLATE 0x0002u /* 8-tap windowed-sinc interpolation; without it, nearest-sample */
-#define BASSMOD_MUSIC_LOOP        0x0004u /* loop the module forever; without it, silence after its end */
-#define BASSMOD_MUSIC_RAMP        0x0100u /* volume ramping against clicks on note starts and stops */
-#define BASSMOD_MUSIC_STEREO      0x0200u /* the module's own panning; without it, both sides get the same mix */
+#define BASSMOD_MUSIC_LOOP 0x0004u        /* loop the module forever; without it, silence after its end */
+#define BASSMOD_MUSIC_RAMP 0x0100u        /* volume ramping against clicks on note starts and stops */
+#define BASSMOD_MUSIC_STEREO 0x0200u      /* the module's own panning; without it, both sides get the same mix */
 
 /* Volumes for BASSMOD_SetVolume and BASSMOD_GetVolume: 0 (silent) to 100 (full). */
 #define BASSMOD_MAX_VOLUME 100u

@@ -8,14 +8,14 @@ namespace vesk::player {
 // Points descriptor 2 at /dev/null for its lifetime and puts the old descriptor back afterwards. Wraps the SDL
 // calls that probe devices, where libraries write to standard error without asking anyone.
 class StderrToNull {
-public:
-    StderrToNull();
-    ~StderrToNull();
-    StderrToNull(const StderrToNull&) = delete;
-    StderrToNull& operator=(const StderrToNull&) = delete;
+ public:
+  StderrToNull();
+  ~StderrToNull();
+  StderrToNull(const StderrToNull&) = delete;
+  StderrToNull& operator=(const StderrToNull&) = delete;
 
-private:
-    int saved_ = -1;
+ private:
+  int saved_ = -1;
 };
 
 // Gives ALSA an error handler that drops every message, if ALSA is installed. ALSA's handler is process-wide and

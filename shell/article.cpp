@@ -29,8 +29,8 @@ TFieldMarks ScanFieldMarks(char mark, char fill) {
         ++marks.back().Len;
       } else {
         in_run = true;
-        marks.push_back(TCoord{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
-                                    CellAttr(column, row), 1});
+        marks.push_back(
+            TCoord{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), CellAttr(column, row), 1});
       }
       WriteAt(column, row, marks.back().Attr, ShortStr(fill));
     }

@@ -60,7 +60,8 @@ void TCallerLimits::ShowNotice(const std::string& text) {
   if (line.size() > 78) line.resize(78);
   const int left = 1 + (80 - static_cast<int>(line.size())) / 2;
   const int right = left + static_cast<int>(line.size()) - 1;
-  for (int x = left; x <= right; ++x) under_notice_[x - 1] = TCharInfo{CellAttr(x, kNoticeRow), CellChar(x, kNoticeRow)};
+  for (int x = left; x <= right; ++x)
+    under_notice_[x - 1] = TCharInfo{CellAttr(x, kNoticeRow), CellChar(x, kNoticeRow)};
   WriteAt(left, kNoticeRow, kNoticeAttr, line);
   FlushConsole();
   for (int x = left; x <= right; ++x) notice_cells_[x - 1] = TCharInfo{kNoticeAttr, line[x - left]};

@@ -53,19 +53,19 @@ const CatalogueEntry kArticles[] = {
 struct Catalogue {
   const CatalogueEntry* entries;
   std::int32_t count;
-  const char* screen;        // resource of the catalogue screen, before the mode's suffix
-  const char* screen_file;   // its scratch file
-  std::uint8_t arrow_x;      // column of the arrow mark on row 21
-  const char* ansi_hi;       // ANSI mode colours; ASCII mode is white and light grey
+  const char* screen;       // resource of the catalogue screen, before the mode's suffix
+  const char* screen_file;  // its scratch file
+  std::uint8_t arrow_x;     // column of the arrow mark on row 21
+  const char* ansi_hi;      // ANSI mode colours; ASCII mode is white and light grey
   const char* ansi_lo;
   std::uint8_t ansi_wave;
   std::uint8_t ansi_arrow;
 };
 
-const Catalogue kTutorsCatalogue = {kTutors, sizeof kTutors / sizeof kTutors[0], "tutors", "tutors.ans", 40,
-                                    "|12|16", "|04|16", 12, 12};
-const Catalogue kArticlesCatalogue = {kArticles, sizeof kArticles / sizeof kArticles[0], "articles", "articles.ans", 37,
-                                      "|10|16", "|02|16", 10, 2};
+const Catalogue kTutorsCatalogue = {
+    kTutors, sizeof kTutors / sizeof kTutors[0], "tutors", "tutors.ans", 40, "|12|16", "|04|16", 12, 12};
+const Catalogue kArticlesCatalogue = {
+    kArticles, sizeof kArticles / sizeof kArticles[0], "articles", "articles.ans", 37, "|10|16", "|02|16", 10, 2};
 
 void RunCatalogue(TSession& session, const Catalogue& catalogue) {
   std::int32_t remembered = 0;

@@ -14,12 +14,12 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   TerminalEncoding encoding = TerminalEncoding::Ask;
-  std::string door_file;      // --door: the drop file's path, as given
-  bool telnet = false;        // --telnet: standard input and output are one telnet connection
-  bool music = false;         // --music: callers get the music too
-  double time_minutes = -1;   // --time; -1 when not given
-  double idle_minutes = -1;   // --idle; -1 when not given
-  std::string error;          // what is wrong with the line, as "--time: ..."; empty when nothing
+  std::string door_file;     // --door: the drop file's path, as given
+  bool telnet = false;       // --telnet: standard input and output are one telnet connection
+  bool music = false;        // --music: callers get the music too
+  double time_minutes = -1;  // --time; -1 when not given
+  double idle_minutes = -1;  // --idle; -1 when not given
+  std::string error;         // what is wrong with the line, as "--time: ..."; empty when nothing
 };
 
 // Reads the arguments from the first to the last; a help word or the version

@@ -11,15 +11,15 @@
 #include "shell/command_line.h"
 
 struct DoorSession {
-  bool active = false;        // a caller's run (door or telnet)
-  bool telnet = false;        // telnet is spoken on the connection
-  bool negotiate = false;     // this end starts the telnet negotiation (--telnet)
+  bool active = false;     // a caller's run (door or telnet)
+  bool telnet = false;     // telnet is spoken on the connection
+  bool negotiate = false;  // this end starts the telnet negotiation (--telnet)
   int input_fd = 0;
   int output_fd = 1;
-  std::string handle;         // the caller's handle; empty when nobody is named
-  double time_seconds = -1;   // the visit's length; -1 for no limit
-  double idle_seconds = -1;   // the longest pause without a key; -1 for none
-  bool ascii = false;         // the drop file says the caller has no ANSI graphics
+  std::string handle;        // the caller's handle; empty when nobody is named
+  double time_seconds = -1;  // the visit's length; -1 for no limit
+  double idle_seconds = -1;  // the longest pause without a key; -1 for none
+  bool ascii = false;        // the drop file says the caller has no ANSI graphics
   int node = 0;
 };
 

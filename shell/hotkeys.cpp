@@ -11,29 +11,19 @@
 void OnHotkey(TSession& session, char key, std::int32_t) {
   if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
   switch (key) {
-    case 'X':
-      ShutDownAndExit();
+    case 'X': ShutDownAndExit();
     case 'T':
     case 'M':
       if (!session.TracksMenuOpen) TracksMenu(session, HotkeysOf(session));
       break;
-    case 'P':
-      TogglePause(session);
-      break;
+    case 'P': TogglePause(session); break;
     case 'H':
       if (!session.TracksMenuOpen) ShowHelpScreen(session);
       break;
-    case 'A':
-      session.AsciiSuffix = session.Ascii() ? "" : "_asc";
-      break;
-    case '-':
-      session.DisplayPace = session.DisplayPace >= 20 ? session.DisplayPace - 20 : 0;
-      break;
-    case '+':
-      session.DisplayPace += 20;
-      break;
-    default:
-      break;
+    case 'A': session.AsciiSuffix = session.Ascii() ? "" : "_asc"; break;
+    case '-': session.DisplayPace = session.DisplayPace >= 20 ? session.DisplayPace - 20 : 0; break;
+    case '+': session.DisplayPace += 20; break;
+    default: break;
   }
 }
 

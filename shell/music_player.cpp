@@ -26,10 +26,8 @@ struct Track {
 };
 
 const Track kTracks[] = {
-    {"blinded monarch          -  36kb  - 3:12", "music1"},
-    {"chip party               -  87kb  - 4:18", "music2"},
-    {"sparta external remix    -  54kb  - 1:50", "music3"},
-    {"aryx                     -  21kb  - 2:20", "music4"},
+    {"blinded monarch          -  36kb  - 3:12", "music1"}, {"chip party               -  87kb  - 4:18", "music2"},
+    {"sparta external remix    -  54kb  - 1:50", "music3"}, {"aryx                     -  21kb  - 2:20", "music4"},
     {"mechanism eight          - 745kb  - 6:25", "music5"},
 };
 constexpr int kTrackCount = sizeof kTracks / sizeof kTracks[0];

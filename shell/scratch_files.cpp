@@ -44,7 +44,6 @@ TNotedPath g_noted[kMaxNotedFiles];
 char g_private_dir[kMaxPath + 1] = {};
 volatile sig_atomic_t g_private_made = 0;
 
-
 bool WritableFolder(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0; }
 
 // Takes the run's exclusive lock on `dir`; false when another copy holds it, or
@@ -63,7 +62,8 @@ bool LockFolder(const std::string& dir, int& lock_fd) {
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -71,7 +71,7 @@ bool SameFolder(const std::string& a, const std::string& b) {
 bool MakePrivateFolderIn(const char* base) {
   if (base == nullptr || base[0] != '/') return false;
   std::string pattern = WithSlash(base) + "vesk-XXXXXX";
-  if (!RoomForNames(pattern.size() + 1)) return false;  // the final "/" and the names
+  if (!RoomForNames(pattern.size() + 1)) return false;   // the final "/" and the names
   if (mkdtemp(pattern.data()) == nullptr) return false;  // mkdtemp makes it mode 0700
   memcpy(g_private_dir, pattern.c_str(), pattern.size() + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -190,7 +190,7 @@ bool IsScratchFile(std::string_view path) {
         noted_slash == std::string_view::npos ? noted_path : noted_path.substr(noted_slash + 1);
     if (noted_name != name) continue;
     const std::string noted_folder(noted_slash == std::string_view::npos ? std::string_view(".")
-                                                                      : noted_path.substr(0, noted_slash + 1));
+                                                                         : noted_path.substr(0, noted_slash + 1));
     if (SameFolder(noted_folder, folder)) return true;
   }
   return false;

@@ -44,12 +44,11 @@ void WipeRows() {
 
 void WipeQuarters() {
   static const ShortStr blanks = RepeatChar(' ', 40);
-  const struct {
-    int column, first_row, last_row;
-  } quarters[] = {{1, 1, 12}, {41, 13, 25}, {41, 1, 12}, {1, 13, 25}};
+  const struct { int column, first_row, last_row; } quarters[] = {{1, 1, 12}, {41, 13, 25}, {41, 1, 12}, {1, 13, 25}};
   for (int q = 0; q < 4; ++q) {
     if (q > 0) SleepMs(200);
-    for (int row = quarters[q].first_row; row <= quarters[q].last_row; ++row) WriteAt(quarters[q].column, row, 0, blanks);
+    for (int row = quarters[q].first_row; row <= quarters[q].last_row; ++row)
+      WriteAt(quarters[q].column, row, 0, blanks);
   }
   EraseInBlack();
 }

@@ -1,7 +1,6 @@
 // The session's view for the article viewer.
 #include "shell/session.h"
 
-
 TViewerSettings TSession::ViewerSettings() const {
   TViewerSettings settings;
   settings.Ascii = Ascii();

@@ -12,11 +12,11 @@
 #include "widgets/ansi_viewer.h"
 
 struct TSession {
-  std::string ProgramDir;    // directory of the executable, ending in "/"
-  std::string AsciiSuffix;   // "" in ANSI mode, "_asc" in ASCII mode
-  bool Silent = false;       // the player is never written or loaded
-  bool MusicDisabled = false;  // the player failed to load or initialise
-  bool MusicPlaying = false;   // a module is loaded and playing
+  std::string ProgramDir;         // directory of the executable, ending in "/"
+  std::string AsciiSuffix;        // "" in ANSI mode, "_asc" in ASCII mode
+  bool Silent = false;            // the player is never written or loaded
+  bool MusicDisabled = false;     // the player failed to load or initialise
+  bool MusicPlaying = false;      // a module is loaded and playing
   std::int32_t DisplayPace = 30;  // pace of the screens the reader paces
   std::string PaceArgument;       // the second command-line argument, the pace of "/"
   bool TracksMenuOpen = false;    // the tracks menu is on screen
@@ -25,12 +25,12 @@ struct TSession {
   std::string ModulePath;         // scratch path of the current module, once written
   TScratchFolder Scratch;         // where the scratch files go
 
-  TPlayerLibrary Player;       // the loaded library's entry points
-  std::string SaveDir;         // where saved articles go, ending in "/"
-  bool SavingOff = false;      // a caller's visit on a board saves nothing
-  std::string ExitNote;        // why a caller's visit ended, for the exit banner
-  std::string ReaderName;      // the caller's handle, thanked in the exit banner
-  TCallerLimits Limits;        // a caller's time and idle limits, once started
+  TPlayerLibrary Player;   // the loaded library's entry points
+  std::string SaveDir;     // where saved articles go, ending in "/"
+  bool SavingOff = false;  // a caller's visit on a board saves nothing
+  std::string ExitNote;    // why a caller's visit ended, for the exit banner
+  std::string ReaderName;  // the caller's handle, thanked in the exit banner
+  TCallerLimits Limits;    // a caller's time and idle limits, once started
 
   bool Ascii() const { return AsciiSuffix == "_asc"; }
   // What the article viewer is to know of the run.

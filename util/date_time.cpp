@@ -37,7 +37,6 @@ ShortStr FormatDateTime(const DateTime& when, const ShortStr& pattern) {
   result = ReplaceAllNoCase(result, "HH", TwoDigits(when.hour));
   result = ReplaceAllNoCase(result, "II", TwoDigits(when.minute));
   result = ReplaceAllNoCase(result, "SS", TwoDigits(when.second));
-  if (when.month >= 1 && when.month <= 12)
-    result = ReplaceAllNoCase(result, "NNN", MonthAbbrev[when.month - 1]);
+  if (when.month >= 1 && when.month <= 12) result = ReplaceAllNoCase(result, "NNN", MonthAbbrev[when.month - 1]);
   return result;
 }

@@ -46,18 +46,15 @@ const char* const kSavingOffHelpLine = "CTRL + S         : saving is off for cal
 std::string SaveFailure(int error) {
   switch (error) {
     case EEXIST:
-    case EISDIR:
-      return "name taken";
+    case EISDIR: return "name taken";
     case EACCES:
     case EPERM:
     case EROFS:
     case ENOENT:
-    case ENOTDIR:
-      return "folder not writable";
+    case ENOTDIR: return "folder not writable";
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return "disk full";
+    case EFBIG: return "disk full";
     default: {
       std::string reason(std::strerror(error));
       for (std::size_t i = 0; i < reason.size(); ++i)
@@ -78,8 +75,12 @@ int RoundedRatio(long long n, long long d) {
 class Viewer {
  public:
   Viewer(std::string_view file_name, int first_row, int last_row, const TViewerSettings& settings)
-      : file_name_(file_name), first_row_(first_row), last_row_(last_row), settings_(settings),
-        bar_(ViewerBarSettings(settings.Ascii)), document_(std::make_unique<TMsgBaseAnsi>()) {}
+      : file_name_(file_name),
+        first_row_(first_row),
+        last_row_(last_row),
+        settings_(settings),
+        bar_(ViewerBarSettings(settings.Ascii)),
+        document_(std::make_unique<TMsgBaseAnsi>()) {}
 
   void Load() {
     TFile file;
@@ -150,9 +151,7 @@ class Viewer {
 
   void HandleExtended(std::uint8_t code) {
     switch (code) {
-      case ScanCode::F1:
-        ShowHelp();
-        break;
+      case ScanCode::F1: ShowHelp(); break;
       case ScanCode::Home:
         if (top_line_ > 1) {
           top_line_ = 1;
@@ -174,9 +173,7 @@ class Viewer {
         }
         break;
       case ScanCode::Right:
-      case ScanCode::PgDn:
-        PageDown();
-        break;
+      case ScanCode::PgDn: PageDown(); break;
       case ScanCode::End:
         if (top_line_ + kPageSize <= Lines()) {
           top_line_ = Lines() - kPageSize + 1;
@@ -190,8 +187,7 @@ class Viewer {
           Redraw();
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -284,7 +280,6 @@ class Viewer {
     row.RectBottom = kKeyRow;
     RestoreScreen(row);
   }
-
 
   std::string file_name_;
   int first_row_;

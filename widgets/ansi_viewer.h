@@ -13,9 +13,9 @@
 
 // What the viewer is to know of the run that opens it.
 struct TViewerSettings {
-  bool Ascii = false;       // the progress bar in plain ASCII characters
-  std::string SaveDir;      // the folder saved articles go into, ending in "/"
-  bool SavingOff = false;   // a caller on a board: Ctrl-S writes nothing and says so
+  bool Ascii = false;      // the progress bar in plain ASCII characters
+  std::string SaveDir;     // the folder saved articles go into, ending in "/"
+  bool SavingOff = false;  // a caller on a board: Ctrl-S writes nothing and says so
   // When set, answers true for a save target the magazine must not take (one of
   // its own scratch files); the save is then refused.
   std::function<bool(const std::string& path)> RefusesName;

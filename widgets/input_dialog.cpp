@@ -72,9 +72,9 @@ bool InputDialog(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t
 
   int field = x2 - x1 - 3;
   bool escaped = false;
-  answer = LineEdit(static_cast<std::uint8_t>(x1 + 3), static_cast<std::uint8_t>(y1 + 2),
-                    static_cast<std::uint8_t>(field), static_cast<std::uint8_t>(field), '\xB0', kEditFillAttr,
-                    kEditTextAttr, answer, &escaped);
+  answer =
+      LineEdit(static_cast<std::uint8_t>(x1 + 3), static_cast<std::uint8_t>(y1 + 2), static_cast<std::uint8_t>(field),
+               static_cast<std::uint8_t>(field), '\xB0', kEditFillAttr, kEditTextAttr, answer, &escaped);
 
   // Esc in the name field cancels the dialog: no question follows.
   bool decided = escaped;

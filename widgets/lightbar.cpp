@@ -32,8 +32,7 @@ void TBar::DrawItem(std::int32_t index, bool highlighted) {
   // The field counts visible columns: the colour codes that the coded writer
   // takes out widen it by their own length. Blanks follow the text, so no code
   // of it is cut short by the end of the text.
-  ShortStr field =
-      PadRight(text, PipeFieldWidth(text, static_cast<std::uint8_t>(run_.width), kPipeAnyByte), ' ');
+  ShortStr field = PadRight(text, PipeFieldWidth(text, static_cast<std::uint8_t>(run_.width), kPipeAnyByte), ' ');
   WriteCodedAt(run_.x, run_.y + index - run_.top, 7, (highlighted ? HiColor : LoColor) + field);
   if (highlighted && OnHighlight) OnHighlight(Current);
 }
@@ -178,8 +177,7 @@ void TBar::HandleExtended(std::uint8_t code) {
         Redraw();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

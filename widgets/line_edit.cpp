@@ -21,8 +21,14 @@ class LineEditor {
  public:
   LineEditor(int x, int y, int width, int max_length, char fill, std::uint8_t fill_attr, std::uint8_t text_attr,
              const ShortStr& initial)
-      : x_(x), y_(y), width_(width), max_length_(std::min<int>(max_length, kMaxText)), fill_(fill),
-        fill_attr_(fill_attr), text_attr_(text_attr), text_(initial) {
+      : x_(x),
+        y_(y),
+        width_(width),
+        max_length_(std::min<int>(max_length, kMaxText)),
+        fill_(fill),
+        fill_attr_(fill_attr),
+        text_attr_(text_attr),
+        text_(initial) {
     text_.Truncate(kMaxText);
     pos_ = Length() + 1;
     first_ = std::max(1, Length() - width_ + 1);
@@ -178,14 +184,9 @@ class LineEditor {
           RedrawFromCursor();
         }
         break;
-      case ScanCode::CtrlLeft:
-        WordLeft();
-        break;
-      case ScanCode::CtrlRight:
-        WordRight();
-        break;
-      default:
-        break;
+      case ScanCode::CtrlLeft: WordLeft(); break;
+      case ScanCode::CtrlRight: WordRight(); break;
+      default: break;
     }
   }
 

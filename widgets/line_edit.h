@@ -14,5 +14,4 @@
 // With `escaped` given, Esc ends the editing too and sets it (false after Enter);
 // without it Esc is ignored.
 ShortStr LineEdit(std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t max_length, char fill,
-                  std::uint8_t fill_attr, std::uint8_t text_attr, const ShortStr& initial,
-                  bool* escaped = nullptr);
+                  std::uint8_t fill_attr, std::uint8_t text_attr, const ShortStr& initial, bool* escaped = nullptr);

@@ -70,23 +70,12 @@ void TMenuBox::DrawCaption(int x1, int y1, int x2, int /*y2*/) {
       // The division truncates towards zero, so a title wider than the box hangs out on both sides.
       Put(x1 + 1 + (inside - length) / 2, y1, CaptionAttr, Caption);
       break;
-    case Caption::Left:
-      Put(x1 + 1, y1, CaptionAttr, Caption);
-      break;
-    case Caption::Right:
-      Put(x2 - length, y1, CaptionAttr, Caption);
-      break;
-    case Caption::EdgeCentred:
-      Put(x1, y1, CaptionAttr, PadCentre(Caption, edge, ' '));
-      break;
-    case Caption::EdgeLeft:
-      Put(x1, y1, CaptionAttr, PadRight(Caption, edge, ' '));
-      break;
-    case Caption::EdgeRight:
-      Put(x1, y1, CaptionAttr, PadLeft(Caption, edge, ' '));
-      break;
-    default:
-      break;
+    case Caption::Left: Put(x1 + 1, y1, CaptionAttr, Caption); break;
+    case Caption::Right: Put(x2 - length, y1, CaptionAttr, Caption); break;
+    case Caption::EdgeCentred: Put(x1, y1, CaptionAttr, PadCentre(Caption, edge, ' ')); break;
+    case Caption::EdgeLeft: Put(x1, y1, CaptionAttr, PadRight(Caption, edge, ' ')); break;
+    case Caption::EdgeRight: Put(x1, y1, CaptionAttr, PadLeft(Caption, edge, ' ')); break;
+    default: break;
   }
 }
 

@@ -88,12 +88,10 @@ ShortStr StripAnsiColours(const ShortStr& text) {
           dropping = false;
         break;
       case TCsiStep::Swallowed:
-        if (before == TCsiState::Normal) dropping = true;                // the ESC
+        if (before == TCsiState::Normal) dropping = true;                    // the ESC
         if (before == TCsiState::EscapeSeen && ch == 'm') dropping = false;  // ESC m
         break;
-      case TCsiStep::Sequence:
-        dropping = tokenizer.Sequence().Final != 'm';
-        break;
+      case TCsiStep::Sequence: dropping = tokenizer.Sequence().Final != 'm'; break;
     }
   }
   return result;

@@ -34,9 +34,7 @@ class AnsiDisplayTest : public ScreenFixture {
     std::ofstream(File(), std::ios::binary | std::ios::trunc) << bytes;
     DisplayAnsiFile(File(), pace, slash_pace);
   }
-  std::size_t PauseCount() const {
-    return static_cast<std::size_t>(std::count(Pauses().begin(), Pauses().end(), 6u));
-  }
+  std::size_t PauseCount() const { return static_cast<std::size_t>(std::count(Pauses().begin(), Pauses().end(), 6u)); }
   std::string dir_;
 };
 
@@ -61,7 +59,10 @@ TEST_F(AnsiDisplayTest, PipeCodesAndTheEndOfFile) {
       {"a doubled pipe starts a code", "||07A", "|A", 0x1E, 0x17},
       {"pipe as last byte", "AB|", "AB|", 7, 7},
       {"pipe and one byte at the end", "AB|0", "AB|0", 7, 7},
-      {"byte 26 ends the drawing", "AB\x1a" "CD", "AB", 7, 7},
+      {"byte 26 ends the drawing",
+       "AB\x1a"
+       "CD",
+       "AB", 7, 7},
       {"SAUCE after byte 26 is not drawn", "ART\x1aSAUCE00 title", "ART", 7, 7},
       // The pipe is expanded before the interpreter sees it: the ESC of the
       // expansion abandons the open sequence, whose "[" and rest become text.
@@ -106,12 +107,11 @@ TEST_F(AnsiDisplayTest, PipeCodesAcrossBlockBoundaries) {
     const char* tail;
     const char* row1;
   } cases[] = {
-      {4095, "|07A", "A"},   // "|" last byte of the first block
-      {4094, "|07A", "A"},   // "0" last byte of the first block
-      {4093, "|07A", "A"},   // the whole code in the first block
-      {4095, "|ab", "|ab"},  // the bytes put back come from the next block
-      {4094, "|ab", "|ab"},
-      {8191, "|13B", "B"},   // the boundary of the second block
+      {4095, "|07A", "A"},                        // "|" last byte of the first block
+      {4094, "|07A", "A"},                        // "0" last byte of the first block
+      {4093, "|07A", "A"},                        // the whole code in the first block
+      {4095, "|ab", "|ab"},                       // the bytes put back come from the next block
+      {4094, "|ab", "|ab"}, {8191, "|13B", "B"},  // the boundary of the second block
   };
   for (const auto& c : cases) {
     ClearConsole();
@@ -133,11 +133,8 @@ TEST_F(AnsiDisplayTest, PausesComeEveryPaceBytesOfEachBlock) {
     std::size_t pauses;
   } cases[] = {
       {8292, 1000, 8},  // 1000..4000 of two full blocks, none in the 100-byte third
-      {8292, 4096, 2},
-      {8292, 4097, 0},
-      {8292, 0, 0},
-      {8292, -5, 0},
-      {10, 1, 11},      // every byte, and the end-of-file byte that ends the loop
+      {8292, 4096, 2}, {8292, 4097, 0}, {8292, 0, 0},
+      {8292, -5, 0},   {10, 1, 11},  // every byte, and the end-of-file byte that ends the loop
       {9, 3, 3},
   };
   for (const auto& c : cases) {

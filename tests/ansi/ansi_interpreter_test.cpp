@@ -30,17 +30,17 @@ TEST_F(AnsiInterpreterTest, RenditionChangesTheConsoleAttribute) {
   const RenditionCase cases[] = {
       {30, "\x1b[m", 7},
       {30, "\x1b[0m", 7},
-      {7, "\x1b[1;33;44m", 30},           // bright yellow on blue
-      {7, "\x1b[5m\x1b[41m", 71},         // a background clears blink
-      {30, "\x1b[7m", 97},                // reverse drops bright: blue on brown
-      {0x9E, "\x1b[7m", 0xE1},            // reverse keeps blink
-      {0x9E, "\x1b[32m", 0x9A},           // foreground: bright, background, blink kept
-      {0x9E, "\x1b[44m", 0x1E},           // background: foreground kept, blink cleared
+      {7, "\x1b[1;33;44m", 30},            // bright yellow on blue
+      {7, "\x1b[5m\x1b[41m", 71},          // a background clears blink
+      {30, "\x1b[7m", 97},                 // reverse drops bright: blue on brown
+      {0x9E, "\x1b[7m", 0xE1},             // reverse keeps blink
+      {0x9E, "\x1b[32m", 0x9A},            // foreground: bright, background, blink kept
+      {0x9E, "\x1b[44m", 0x1E},            // background: foreground kept, blink cleared
       {7, "\x1b[2;4;22;38;39;48;49m", 7},  // numbers outside the subset change nothing
-      {30, "\x1b[;1m", 15},               // an empty first parameter is 0
-      {7, "\x1b[1;m", 15},                // a trailing separator adds nothing
-      {7, "\x1b[?1m", 15},                // "?" separates like ";"
-      {14, "\x1b[99999999999m", 14},      // too large to be any rendition
+      {30, "\x1b[;1m", 15},                // an empty first parameter is 0
+      {7, "\x1b[1;m", 15},                 // a trailing separator adds nothing
+      {7, "\x1b[?1m", 15},                 // "?" separates like ";"
+      {14, "\x1b[99999999999m", 14},       // too large to be any rendition
       {7, "\x1b[31;1;42m", 0x2C},          // bright red on green, in any order
   };
   for (const RenditionCase& c : cases) {
@@ -93,7 +93,7 @@ TEST_F(AnsiInterpreterTest, CursorMovesStayOnTheScreen) {
       {10, 5, "\x1b[5G", 1, 5},  // always column 1
       {10, 5, "\x1b[99999999999C", 80, 5},
       {1, 3, "\t", 9, 3},
-      {75, 3, "\t", 80, 3},  // eight columns on, stopped at the edge
+      {75, 3, "\t", 80, 3},     // eight columns on, stopped at the edge
       {10, 5, "\x1b[u", 1, 1},  // nothing saved yet
       {10, 5, "\x1b[s\x1b[20;70H\x1b[u", 10, 5},
   };
@@ -127,7 +127,10 @@ TEST_F(AnsiInterpreterTest, TextLineFeedsAndSwallowedBytes) {
       {"CR inside a sequence is lost but counts", "AB\x1b[12\r\nC", "AB", "  C", 4, 2},
       {"LF inside a sequence is lost", "AB\x1b[1\nC", "ABC", "", 4, 1},
       {"code page 437 glyphs", "\xdb\xb1\xfe", "\xdb\xb1\xfe", "", 4, 1},
-      {"form feed clears", "AB\x0c" "C", "C", "", 2, 1},
+      {"form feed clears",
+       "AB\x0c"
+       "C",
+       "C", "", 2, 1},
       {"erase display whatever the parameter", "AB\nCD\x1b[0JE", "E", "", 2, 1},
   };
   for (const TextCase& c : cases) {

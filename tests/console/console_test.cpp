@@ -31,13 +31,11 @@ TEST_F(Facade, ColourCodeArithmetic) {
     const char* text;
     std::uint8_t attr;  // of the "X" after the code
   } cases[] = {
-      {0x97, "|15X", 31},   // the bright background bit is lost
-      {7, "|24X", 0x87},    // background 8: blink on black
-      {7, "|$FX", 15},      // "$F" reads as 15
-      {0x10, "| 5X", 0x15}, // " 5" reads as 5
-      {0x1E, "|00X", 0x10},
-      {0x1E, "|17X", 0x1E},
-      {0x0C, "|35X", 0x3C}, // from 32 on the backgrounds start again
+      {0x97, "|15X", 31},                                                // the bright background bit is lost
+      {7, "|24X", 0x87},                                                 // background 8: blink on black
+      {7, "|$FX", 15},                                                   // "$F" reads as 15
+      {0x10, "| 5X", 0x15},                                              // " 5" reads as 5
+      {0x1E, "|00X", 0x10}, {0x1E, "|17X", 0x1E}, {0x0C, "|35X", 0x3C},  // from 32 on the backgrounds start again
   };
   for (const auto& c : cases) {
     ClearConsole();
@@ -52,8 +50,8 @@ TEST_F(Facade, TextsThatAreNoCodes) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"|--", "|--"}, {"|ab", "|ab"}, {"|QQ", "|QQ"}, {"|BZ", ""}, {"|X!", ""}, {"a|XXb", "a b"}, {"|PI", "|"},
-      {"|OS", "Unix"}, {"x||07y", "x|y"},
+      {"|--", "|--"},   {"|ab", "|ab"}, {"|QQ", "|QQ"},  {"|BZ", ""},       {"|X!", ""},
+      {"a|XXb", "a b"}, {"|PI", "|"},   {"|OS", "Unix"}, {"x||07y", "x|y"},
   };
   for (const auto& c : cases) {
     ClearConsole();
@@ -172,6 +170,4 @@ TEST_F(Facade, ResetTerminalSetsTheCharacterSetForRawOutputOnly) {
   EXPECT_EQ(Drain(), "\x1b[0;93;44m");
 }
 
-TEST_F(Facade, PausePromptAfterInit) {
-  EXPECT_EQ(PausePrompt, "Press a Key to continue...");
-}
+TEST_F(Facade, PausePromptAfterInit) { EXPECT_EQ(PausePrompt, "Press a Key to continue..."); }

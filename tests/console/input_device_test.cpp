@@ -38,7 +38,9 @@ void CountWait() { ++g_waits; }
 
 std::vector<std::string> g_reports;
 void NoteCursor(int row, int col) { g_reports.push_back("cursor " + std::to_string(row) + ";" + std::to_string(col)); }
-void NoteMode(int mode, int value) { g_reports.push_back("mode " + std::to_string(mode) + ";" + std::to_string(value)); }
+void NoteMode(int mode, int value) {
+  g_reports.push_back("mode " + std::to_string(mode) + ";" + std::to_string(value));
+}
 
 }  // namespace
 

@@ -34,9 +34,9 @@ void Collect(const TKeyEvents& events, Decoded& into) {
         into.reports.push_back("mode " + std::to_string(e.first) + ";" + std::to_string(e.second));
         break;
       case TKeyEvent::Kind::KeyOrCursorReport:
-        into.reports.push_back("cursor " + std::to_string(e.first) + ";" + std::to_string(e.second) + " or " +
-                               (e.key.code == 0 && e.key.scan == 0 ? std::string("no key")
-                                                                   : "key " + std::to_string(e.key.scan)));
+        into.reports.push_back(
+            "cursor " + std::to_string(e.first) + ";" + std::to_string(e.second) + " or " +
+            (e.key.code == 0 && e.key.scan == 0 ? std::string("no key") : "key " + std::to_string(e.key.scan)));
         break;
     }
   }
@@ -79,6 +79,7 @@ constexpr int Up = 72, Down = 80, Left = 75, Right = 77, Home = 71, End = 79, Pg
 constexpr int Insert = 82, Delete = 83, CtrlLeft = 115, CtrlRight = 116;
 
 // Every row of the table, and what lies around it.
+// clang-format off
 const Row kRows[] = {
     // Ordinary bytes; 127 is Backspace; NUL is no key.
     {"a", {'a'}},
@@ -144,6 +145,7 @@ const Row kRows[] = {
     {"a\x1b[Bb", {'a', 0, Down, 'b'}},
     {"\x1b[A\x1b[6n\x1b[12;40Rz", {0, Up, 'z'}, {"cursor 12;40"}},
 };
+// clang-format on
 
 }  // namespace
 
@@ -178,16 +180,26 @@ TEST(KeyDecoder, XtermModifiedKeysGiveTheirKeyOrNothing) {
     int shifted = -1;           // the scan code with Shift (2), -1: as the others
     int with_ctrl = -1;         // the scan code with Ctrl (5), -1: as the others
   } cases[] = {
-      {"\x1b[1;", "A", {0, Up}},         {"\x1b[1;", "B", {0, Down}},
-      {"\x1b[1;", "C", {0, Right}, -1, CtrlRight}, {"\x1b[1;", "D", {0, Left}, -1, CtrlLeft},
-      {"\x1b[1;", "H", {0, Home}},       {"\x1b[1;", "F", {0, End}},
-      {"\x1b[2;", "~", {0, Insert}},     {"\x1b[3;", "~", {0, Delete}},
-      {"\x1b[5;", "~", {0, PgUp}},       {"\x1b[6;", "~", {0, PgDn}},
-      {"\x1b[1;", "P", {}},              {"\x1b[1;", "Q", {}},
-      {"\x1b[1;", "S", {}, 87},          {"\x1b[15;", "~", {}, 88},
-      {"\x1b[17;", "~", {}, 89},         {"\x1b[18;", "~", {}, 90},
-      {"\x1b[19;", "~", {}, 91},         {"\x1b[20;", "~", {}, 92},
-      {"\x1b[21;", "~", {}, 93},         {"\x1b[23;", "~", {}},
+      {"\x1b[1;", "A", {0, Up}},
+      {"\x1b[1;", "B", {0, Down}},
+      {"\x1b[1;", "C", {0, Right}, -1, CtrlRight},
+      {"\x1b[1;", "D", {0, Left}, -1, CtrlLeft},
+      {"\x1b[1;", "H", {0, Home}},
+      {"\x1b[1;", "F", {0, End}},
+      {"\x1b[2;", "~", {0, Insert}},
+      {"\x1b[3;", "~", {0, Delete}},
+      {"\x1b[5;", "~", {0, PgUp}},
+      {"\x1b[6;", "~", {0, PgDn}},
+      {"\x1b[1;", "P", {}},
+      {"\x1b[1;", "Q", {}},
+      {"\x1b[1;", "S", {}, 87},
+      {"\x1b[15;", "~", {}, 88},
+      {"\x1b[17;", "~", {}, 89},
+      {"\x1b[18;", "~", {}, 90},
+      {"\x1b[19;", "~", {}, 91},
+      {"\x1b[20;", "~", {}, 92},
+      {"\x1b[21;", "~", {}, 93},
+      {"\x1b[23;", "~", {}},
       {"\x1b[24;", "~", {}},
   };
   for (const auto& c : cases) {
@@ -285,8 +297,8 @@ TEST(KeyDecoder, TheTableReadsAsItsRows) {
       if (ch == '_') ch = '3';  // Alt as the modifier
     const TKeyTableRow* found = FindKeySequence(sequence);
     ASSERT_NE(found, nullptr) << sequence;
-    EXPECT_TRUE(found == &kKeyTable[i] || (found->key.code == kKeyTable[i].key.code &&
-                                            found->key.scan == kKeyTable[i].key.scan))
+    EXPECT_TRUE(found == &kKeyTable[i] ||
+                (found->key.code == kKeyTable[i].key.code && found->key.scan == kKeyTable[i].key.scan))
         << sequence;
     Decoded out = Decode("\x1b" + sequence);
     if (sequence.rfind("[1;", 0) == 0 && sequence.back() == 'R') {

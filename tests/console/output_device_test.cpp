@@ -225,10 +225,14 @@ TEST_F(OutputDevice, NotLiveDiscardsButMirrors) {
 
 TEST_F(OutputDevice, Utf8ModeTranslatesHighBytesOnly) {
   ConOut->SetUtf8(true);
-  ConOut->PutText("\xDB\xB0" "A");
+  ConOut->PutText(
+      "\xDB\xB0"
+      "A");
   ConOut->SelectAttribute(0x0E);
   ConOut->Flush();
-  EXPECT_EQ(Drain(), "\xE2\x96\x88\xE2\x96\x91" "A\x1b[93;40m");
+  EXPECT_EQ(Drain(),
+            "\xE2\x96\x88\xE2\x96\x91"
+            "A\x1b[93;40m");
   EXPECT_EQ(static_cast<unsigned char>(ConOut->CellCharAt(1, 1)), 0xDB);
 }
 

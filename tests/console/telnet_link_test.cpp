@@ -40,9 +40,8 @@ class TelnetLinkTest : public ::testing::Test {
 
   std::string Keys(TelnetLink& link, const std::string& from_client) {
     std::string keys(from_client.size(), '\0');
-    const std::size_t n =
-        link.Receive(reinterpret_cast<const unsigned char*>(from_client.data()), from_client.size(),
-                     reinterpret_cast<unsigned char*>(keys.data()));
+    const std::size_t n = link.Receive(reinterpret_cast<const unsigned char*>(from_client.data()), from_client.size(),
+                                       reinterpret_cast<unsigned char*>(keys.data()));
     keys.resize(n);
     return keys;
   }
@@ -62,8 +61,8 @@ TEST_F(TelnetLinkTest, DoublesEveryFfGoingOut) {
 TEST_F(TelnetLinkTest, NegotiatesCharacterModeBinaryAndWindowSize) {
   TelnetLink link(fds_[0]);
   link.Negotiate();
-  EXPECT_EQ(Wire(), kIac + "\xfb\x01" + kIac + "\xfb\x03" + kIac + "\xfd\x03" + kIac + std::string("\xfb\x00", 2) + kIac + std::string("\xfd\x00", 2) +
-                        kIac + "\xfd\x1f");
+  EXPECT_EQ(Wire(), kIac + "\xfb\x01" + kIac + "\xfb\x03" + kIac + "\xfd\x03" + kIac + std::string("\xfb\x00", 2) +
+                        kIac + std::string("\xfd\x00", 2) + kIac + "\xfd\x1f");
   EXPECT_FALSE(link.Settled());
   Keys(link, kIac + "\xfd\x01" + kIac + "\xfd\x03");
   EXPECT_TRUE(link.Settled());
@@ -86,12 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TelnetInput,
     ::testing::Values(
         InputCase{"plain keys", "ab\x1b[A", "ab\x1b[A"},
-        InputCase{"a doubled FF is one FF", "a" + kIac + kIac + "b", "a\xff" "b"},
+        InputCase{"a doubled FF is one FF", "a" + kIac + kIac + "b",
+                  "a\xff"
+                  "b"},
         InputCase{"commands are taken out", "a" + kIac + "\xf1" + "b" + kIac + "\xf6" + kIac + "\xf9" + "c", "abc"},
         InputCase{"negotiation is taken out", kIac + "\xfb\x1f" + "x" + kIac + "\xfe\x01", "x"},
         InputCase{"a window size is taken out", "q" + kIac + "\xfa\x1f\x00\x64\x00\x28" + kIac + "\xf0" + "w", "qw"},
-        InputCase{"CR NUL is Enter", std::string("\r\0z", 3), "\rz"},
-        InputCase{"CR LF is Enter", "\r\nz", "\rz"},
+        InputCase{"CR NUL is Enter", std::string("\r\0z", 3), "\rz"}, InputCase{"CR LF is Enter", "\r\nz", "\rz"},
         InputCase{"two Enters", std::string("\r\0\r\n", 4), "\r\r"},
         InputCase{"a lone LF and a NUL elsewhere stay", std::string("\n\0", 2), std::string("\n\0", 2)},
         InputCase{"garbage after IAC carries no key", kIac + "\x01" + kIac + "\xfa\x05" + "zz" + kIac + "\xf0", ""},
@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kIac + "\xfa\x18" + std::string(TelnetLink::kMaxSubnegotiation, 'j') + "keys", "keys"},
         InputCase{"a fresh command ends one", kIac + "\xfa\x18" + "xterm" + kIac + "\xfb\x01" + "k", "k"},
         InputCase{"a doubled FF is one byte of it",
-                  kIac + "\xfa\x1f" + kIac + kIac + kIac + kIac + kIac + kIac + kIac + kIac + kIac + "\xf0" + "w", "w"}));
+                  kIac + "\xfa\x1f" + kIac + kIac + kIac + kIac + kIac + kIac + kIac + kIac + kIac + "\xf0" + "w",
+                  "w"}));
 
 // A client that broke off its window size: the keys its caller types later, in
 // reads of their own, all come, and the size it did send is taken.

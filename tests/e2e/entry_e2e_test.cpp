@@ -115,7 +115,8 @@ TEST_F(EntryTest, HangUpEndsTheProgramAndRemovesItsFiles) {
 namespace {
 bool HasUtf8Blocks(const std::string& bytes) {
   // U+2588 full block, U+2580 upper half, U+2584 lower half, U+2591-2593 shades.
-  for (const char* glyph : {"\xE2\x96\x88", "\xE2\x96\x80", "\xE2\x96\x84", "\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93"})
+  for (const char* glyph :
+       {"\xE2\x96\x88", "\xE2\x96\x80", "\xE2\x96\x84", "\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93"})
     if (bytes.find(glyph) != std::string::npos) return true;
   return false;
 }
@@ -132,10 +133,10 @@ TEST_F(EntryTest, ProbeTurnsTranslationOnOnlyForAUtf8Answer) {
     std::vector<std::string> args;
     bool utf8;
   } cases[] = {
-      {Reports::Real, {"--silent"}, true},             // libvterm decodes UTF-8 and answers column 2
-      {Reports::Fixed, {"--silent"}, false},           // a byte terminal answers column 4
-      {Reports::None, {"--silent"}, false},            // no answer within the wait
-      {Reports::None, {"--silent", "--utf8"}, true},   // the switches decide without asking
+      {Reports::Real, {"--silent"}, true},            // libvterm decodes UTF-8 and answers column 2
+      {Reports::Fixed, {"--silent"}, false},          // a byte terminal answers column 4
+      {Reports::None, {"--silent"}, false},           // no answer within the wait
+      {Reports::None, {"--silent", "--utf8"}, true},  // the switches decide without asking
       {Reports::Real, {"--silent", "--cp437"}, false},
   };
   for (const auto& c : cases) {

@@ -282,11 +282,13 @@ void Terminal::Pump(int ms) {
 }
 
 bool Terminal::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
-  return PumpUntilTrue(condition, [this] { Pump(10); }, timeout_ms);
+  return PumpUntilTrue(
+      condition, [this] { Pump(10); }, timeout_ms);
 }
 
 bool Terminal::WaitQuiet(int quiet_ms, int timeout_ms) {
-  return PumpUntilQuiet(output_, [this] { Pump(20); }, quiet_ms, timeout_ms);
+  return PumpUntilQuiet(
+      output_, [this] { Pump(20); }, quiet_ms, timeout_ms);
 }
 
 bool Terminal::WaitForText(const std::string& text, int timeout_ms) {

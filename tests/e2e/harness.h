@@ -24,20 +24,20 @@ namespace e2e {
 enum class Reports { Real, Fixed, None, Late };
 
 struct Options {
-  std::vector<std::string> args;                // after the program name
-  std::string program_dir;                      // a folder the test owns; vesk is copied there
-  std::string cwd;                              // empty: program_dir
-  std::map<std::string, std::string> env;       // added to a small clean environment
+  std::vector<std::string> args;           // after the program name
+  std::string program_dir;                 // a folder the test owns; vesk is copied there
+  std::string cwd;                         // empty: program_dir
+  std::map<std::string, std::string> env;  // added to a small clean environment
   int rows = 25;
   int cols = 80;
-  bool utf8 = true;                             // the terminal decodes UTF-8
+  bool utf8 = true;  // the terminal decodes UTF-8
   Reports reports = Reports::Real;
-  std::string fixed_report = "\x1b[1;4R";       // for Reports::Fixed
-  bool copy_executable = true;                  // false: run the program_dir/vesk already there
-  std::string program;                          // another program to run on the terminal (a telnet client)
-  int report_delay_ms = 400;                    // for Reports::Late
-  bool sync_output = false;                     // the terminal says it supports mode 2026
-  bool mirror = false;                          // the run leaves a copy of its mirror at each repaint
+  std::string fixed_report = "\x1b[1;4R";  // for Reports::Fixed
+  bool copy_executable = true;             // false: run the program_dir/vesk already there
+  std::string program;                     // another program to run on the terminal (a telnet client)
+  int report_delay_ms = 400;               // for Reports::Late
+  bool sync_output = false;                // the terminal says it supports mode 2026
+  bool mirror = false;                     // the run leaves a copy of its mirror at each repaint
 };
 
 // The run's own page as it held it at its last repaint: the window it painted

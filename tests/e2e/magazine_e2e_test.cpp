@@ -176,10 +176,13 @@ void ReadWholeCatalogue(MagazineTest& test, int menu_index, const Article* entri
     ASSERT_TRUE(term.WaitFor([&] { return InCatalogue(term, entry.line); }, 20000)) << entry.line;
     term.Type(key::Enter);
     // Title, author and category stand where the header had its marks.
-    ASSERT_TRUE(term.WaitFor([&] { return CellsText(term, marks[2].x, marks[2].y, 40).rfind(entry.category, 0) == 0; }, 20000))
-        << entry.line << "\n" << term.ScreenText();
+    ASSERT_TRUE(
+        term.WaitFor([&] { return CellsText(term, marks[2].x, marks[2].y, 40).rfind(entry.category, 0) == 0; }, 20000))
+        << entry.line << "\n"
+        << term.ScreenText();
     EXPECT_EQ(CellsText(term, marks[0].x, marks[0].y, static_cast<int>(std::string(entry.title).size())), entry.title);
-    EXPECT_EQ(CellsText(term, marks[1].x, marks[1].y, static_cast<int>(std::string(entry.author).size())), entry.author);
+    EXPECT_EQ(CellsText(term, marks[1].x, marks[1].y, static_cast<int>(std::string(entry.author).size())),
+              entry.author);
     for (const Mark& mark : marks) EXPECT_NE(term.Glyph(mark.x, mark.y), '!') << entry.line;
     term.Type(key::Esc);
     // Back in the catalogue, the highlight is on the article just read.
@@ -255,7 +258,7 @@ TEST_F(MagazineTest, HelpWindowAndSavingAsPlainText) {
   std::string saved = ReadFile(dir_ + "/my news.txt");
   EXPECT_NE(saved.find("news"), std::string::npos);
   EXPECT_EQ(saved.find('\x1b'), std::string::npos);  // colour sequences are gone
-  EXPECT_EQ(saved.find("|0"), std::string::npos);     // and so are pipe codes
+  EXPECT_EQ(saved.find("|0"), std::string::npos);    // and so are pipe codes
 
   // A second save under the same name is refused: the file stays as it was.
   struct stat first {};

@@ -92,14 +92,22 @@ TEST_F(DoorTest, AnFfGlyphCrossesTheTelnetLineAsOneGlyph) {
   // that out, and the handle's glyph 255 (a hard blank) goes out raw. On the
   // wire it must be doubled, or the client would take it for a command and
   // swallow the letter after it.
-  CallerOptions options = Door(WriteDrop(Door32("zero\xff" "cool", 30, 1)));
+  CallerOptions options =
+      Door(WriteDrop(Door32("zero\xff"
+                            "cool",
+                            30, 1)));
   options.cp437_screen = true;
   TelnetCaller caller(options);
   ASSERT_TRUE(caller.WaitForText("welcome, zero")) << caller.ScreenText();
   caller.Pump(300);
   const std::string screen = caller.ScreenText();
-  EXPECT_NE(screen.find("welcome, zero\xc2\xa0" "cool!"), std::string::npos) << screen;
-  EXPECT_NE(caller.Received().find("zero\xff" "cool"), std::string::npos);
+  EXPECT_NE(screen.find("welcome, zero\xc2\xa0"
+                        "cool!"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(caller.Received().find("zero\xff"
+                                   "cool"),
+            std::string::npos);
   ASSERT_TRUE(AtMenu(caller)) << caller.ScreenText();
   caller.Type("x");
   EXPECT_EQ(caller.WaitExit(), 0);
@@ -378,10 +386,13 @@ std::string Lines(std::vector<std::string> lines) {
 INSTANTIATE_TEST_SUITE_P(
     Each, BadDropFileTest,
     ::testing::Values(
-        BadDrop{"missing", "", true, "no such file or directory"},
-        BadDrop{"empty", "", false, "the file is empty"},
+        BadDrop{"missing", "", true, "no such file or directory"}, BadDrop{"empty", "", false, "the file is empty"},
         BadDrop{"cut short", Lines({"2", "5", "38400", "BBS"}), false, "DOOR32.SYS cut short: 4 lines"},
-        BadDrop{"binary", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00", 12), false, "not a text file"},
+        BadDrop{"binary",
+                std::string("\x7f"
+                            "ELF\x02\x01\x01\x00\x00\x00\x00\x00",
+                            12),
+                false, "not a text file"},
         BadDrop{"megabyte lines", "2\r\n" + std::string(2 * 1024 * 1024, 'A') + "\r\n", false, "too large"},
         BadDrop{"handle that is not open", Lines({"2", "57", "0", "BBS", "1", "N", "h", "10", "30", "1", "1"}), false,
                 "line 2: handle 57 is not an open socket"},
@@ -395,8 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(DoorTest, ABadCommandLineIsRefusedTheSameWay) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--door"}, {"--time", "soon"}, {"--idle", "-1"},
-                                        {"--telnet"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--door"}, {"--time", "soon"}, {"--idle", "-1"}, {"--telnet"}}) {
     e2e::Options options;
     options.program_dir = program_;
     options.args = args;

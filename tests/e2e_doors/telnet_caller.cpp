@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 // libtelnet.h uses size_t without including its header.
-#include <cstddef>
 #include <libtelnet.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
+#include <cstddef>
 
 #include <stdexcept>
 
@@ -37,9 +37,9 @@ using e2e::NowMs;
 }  // namespace
 
 std::string Door32(const std::string& handle, int minutes_left, int node, bool ansi) {
-  const std::string lines[] = {"2", std::to_string(kDoorSocket), "115200", "Mystic BBS v1.12 A48", "7",
-                               "Real Name", handle, "30", std::to_string(minutes_left), ansi ? "1" : "0",
-                               std::to_string(node)};
+  const std::string lines[] = {
+      "2",  std::to_string(kDoorSocket),  "115200",         "Mystic BBS v1.12 A48", "7", "Real Name", handle,
+      "30", std::to_string(minutes_left), ansi ? "1" : "0", std::to_string(node)};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
@@ -169,8 +169,7 @@ void TelnetCaller::Handle(telnet_event_t& event) {
       if (event.type == TELNET_EV_DO && event.neg.telopt == TELNET_TELOPT_NAWS)
         SendWindowSize(options_.cols, options_.rows);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -246,7 +245,8 @@ void TelnetCaller::Pump(int ms) {
 }
 
 bool TelnetCaller::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
-  return e2e::PumpUntilTrue(condition, [this] { ReadSocket(20); }, timeout_ms);
+  return e2e::PumpUntilTrue(
+      condition, [this] { ReadSocket(20); }, timeout_ms);
 }
 
 bool TelnetCaller::WaitForText(const std::string& text, int timeout_ms) {
@@ -254,7 +254,8 @@ bool TelnetCaller::WaitForText(const std::string& text, int timeout_ms) {
 }
 
 bool TelnetCaller::WaitQuiet(int quiet_ms, int timeout_ms) {
-  return e2e::PumpUntilQuiet(received_, [this] { ReadSocket(20); }, quiet_ms, timeout_ms);
+  return e2e::PumpUntilQuiet(
+      received_, [this] { ReadSocket(20); }, quiet_ms, timeout_ms);
 }
 
 std::uint32_t TelnetCaller::Glyph(int col, int row) const {
@@ -280,7 +281,8 @@ bool TelnetCaller::ScreenHas(const std::string& text) const { return ScreenText(
 std::string TelnetCaller::ErrorText() {
   char chunk[4096];
   ssize_t got;
-  while (stderr_ >= 0 && (got = read(stderr_, chunk, sizeof chunk)) > 0) errors_.append(chunk, static_cast<std::size_t>(got));
+  while (stderr_ >= 0 && (got = read(stderr_, chunk, sizeof chunk)) > 0)
+    errors_.append(chunk, static_cast<std::size_t>(got));
   return errors_;
 }
 

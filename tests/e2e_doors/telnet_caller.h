@@ -21,15 +21,15 @@ union telnet_event_t;
 namespace doors {
 
 struct CallerOptions {
-  std::string program_dir;                  // a folder the test owns; vesk is copied there
-  std::vector<std::string> args;            // after the program name; "{fd}" is the door's socket
-  std::map<std::string, std::string> env;   // added to a small clean environment
-  bool on_stdio = false;                    // the socket is vesk's standard input and output (--telnet)
+  std::string program_dir;                 // a folder the test owns; vesk is copied there
+  std::vector<std::string> args;           // after the program name; "{fd}" is the door's socket
+  std::map<std::string, std::string> env;  // added to a small clean environment
+  bool on_stdio = false;                   // the socket is vesk's standard input and output (--telnet)
   int rows = 25;
   int cols = 80;
-  bool utf8 = true;                         // the screen decodes UTF-8
-  bool cp437_screen = false;                // every byte is a code page 437 glyph, as on a BBS client
-  int answer_delay_ms = 0;                  // the screen's answers (cursor reports) reach vesk this late
+  bool utf8 = true;           // the screen decodes UTF-8
+  bool cp437_screen = false;  // every byte is a code page 437 glyph, as on a BBS client
+  int answer_delay_ms = 0;    // the screen's answers (cursor reports) reach vesk this late
 };
 
 // The descriptor number the door's socket has inside vesk.

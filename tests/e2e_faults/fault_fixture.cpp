@@ -127,7 +127,8 @@ void FaultTest::ExpectNothingLeft(const std::vector<std::string>& kept) const {
   EXPECT_EQ(ListDir(program_), expected) << "the program's folder";
   EXPECT_EQ(ListDir(here_), std::vector<std::string>{}) << "the current folder";
   EXPECT_EQ(ListDir(tmp_), std::vector<std::string>{}) << "the temporary folder";
-  EXPECT_EQ(ListDir(root_), (std::vector<std::string>{"here", "outside", "program", "tmp"})) << "beside the program's folder";
+  EXPECT_EQ(ListDir(root_), (std::vector<std::string>{"here", "outside", "program", "tmp"}))
+      << "beside the program's folder";
 }
 
 }  // namespace faults

@@ -32,11 +32,11 @@ inline const std::string CtrlS = "\x13";
 // Exact texts of the screens a session waits for.
 namespace text {
 inline const std::string Credit = "ansi by Pallid/Qent!";
-inline const std::string FirstArticle = "da news";          // articles catalogue
+inline const std::string FirstArticle = "da news";  // articles catalogue
 inline const std::string FirstArticleTitle = "news from the scene";
 inline const std::string ViewerHelp = "Save file to disk";
 inline const std::string SavePrompt = "Enter Filename:";
-inline const std::string FirstTrack = "blinded monarch";    // tracks menu
+inline const std::string FirstTrack = "blinded monarch";  // tracks menu
 inline const std::string HelpScreen = "keys of the magazine";
 inline const std::string Banner = ">  VESK emag.";
 }  // namespace text

@@ -95,21 +95,24 @@ TEST_F(FoldersTest, FolderFillingUpWhileAScratchFileIsWrittenEndsWithOneClearLin
   // its last page, so that the folder fills up in the middle of writing it
   // (or at its first byte, for a file of one page).
   const struct {
-    const char* file;           // the scratch file the folder fills up on
-    std::size_t free_pages;     // room left once vesk is in the folder
-    bool current_is_program;    // tmp.ans goes to the full folder too
+    const char* file;         // the scratch file the folder fills up on
+    std::size_t free_pages;   // room left once vesk is in the folder
+    bool current_is_program;  // tmp.ans goes to the full folder too
     std::vector<std::string> args;
-    bool to_fire_demo;          // open the tutorial "fire demo" from the main menu
+    bool to_fire_demo;  // open the tutorial "fire demo" from the main menu
   } cases[] = {
       {"tmp.ans", resource_pages("logo.ans") - 1, true, {"--silent", "--utf8"}, false},
       {"menu1.ans", resource_pages("menu.ans") - 1, false, {"--silent", "--utf8"}, false},
       {"bassmod.so", 2, false, {"--utf8"}, false},  // a shared library is far larger than two pages
-      {"fire.txt", resource_pages("menu.ans") + resource_pages("tutors.ans") + resource_pages("fire.txt") - 1, false,
-       {"--silent", "--utf8"}, true},
+      {"fire.txt",
+       resource_pages("menu.ans") + resource_pages("tutors.ans") + resource_pages("fire.txt") - 1,
+       false,
+       {"--silent", "--utf8"},
+       true},
   };
   for (const auto& c : cases) {
-    const std::string size = "size=" + std::to_string((pages(FileSize(e2e::VeskExecutable())) + c.free_pages) * page) +
-                             ",mode=0755";
+    const std::string size =
+        "size=" + std::to_string((pages(FileSize(e2e::VeskExecutable())) + c.free_pages) * page) + ",mode=0755";
     ASSERT_EQ(mount("tmpfs", program_.c_str(), "tmpfs", 0, size.c_str()), 0) << strerror(errno);
     mounted_ = true;
     InstallExecutable();

@@ -25,8 +25,9 @@ TEST_F(KeyboardTest, ABurstOfNameEnterAndYSaves) {
   ASSERT_TRUE(OpenFirstArticle(run)) << run.ScreenText();
   const std::string before = ViewerRows(run);
   run.Type(key::CtrlS + "burst.txt" + key::Enter + "y");
-  ASSERT_TRUE(run.WaitFor([&] { return ReadFile(program_ + "/burst.txt") == ExpectedSave(ResourceDir() + "/news.txt"); }))
-      << run.ScreenText();
+  ASSERT_TRUE(run.WaitFor([&] {
+    return ReadFile(program_ + "/burst.txt") == ExpectedSave(ResourceDir() + "/news.txt");
+  })) << run.ScreenText();
   ASSERT_TRUE(run.WaitFor([&] { return !run.ScreenHas(text::SavePrompt) && ViewerRows(run) == before; }))
       << run.ScreenText();
   run.Type(key::Esc);

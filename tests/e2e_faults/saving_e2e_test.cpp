@@ -151,8 +151,8 @@ TEST_F(SavingTest, TenReadersAtOnceEachSaveTheirOwnArticleWhole) {
         {[title](Terminal& t) { return !CatalogueShows(t, text::FirstArticle) && Has(t, title); }, true, key::CtrlS},
         {[](Terminal& t) { return t.ScreenHas(text::SavePrompt); }, true, "reader" + std::to_string(i) + ".txt\r"},
         {[](Terminal&) { return true; }, true, "y"},
-        {[saved, title](Terminal& t) { return Exists(saved) && !t.ScreenHas(text::SavePrompt) && Has(t, title); },
-         true, key::Esc},
+        {[saved, title](Terminal& t) { return Exists(saved) && !t.ScreenHas(text::SavePrompt) && Has(t, title); }, true,
+         key::Esc},
         // Back in the catalogue, the bar starts at the article just read.
         {[line](Terminal& t) { return CatalogueShows(t, line); }, false, "x"},
     };

@@ -133,7 +133,9 @@ TEST_P(WaysOutTest, EndsCleanly) {
     keys_ = open(pipe.c_str(), O_WRONLY);  // waits for the run to open its end
     ASSERT_GE(keys_, 0);
     unlink(pipe.c_str());
-    type = [this](const std::string& keys) { ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); };
+    type = [this](const std::string& keys) {
+      ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
     kept = {"vesk.bin"};
   } else {
     Start();
@@ -164,12 +166,10 @@ TEST_P(WaysOutTest, EndsCleanly) {
   ExpectNothingLeft(kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPlace, WaysOutTest,
-                         ::testing::Combine(::testing::ValuesIn(kPlaces),
-                                            ::testing::Values(WayOut::Hangup, WayOut::Terminate, WayOut::EndOfInput,
-                                                              WayOut::CtrlC)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + NameOf(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryPlace, WaysOutTest,
+    ::testing::Combine(::testing::ValuesIn(kPlaces),
+                       ::testing::Values(WayOut::Hangup, WayOut::Terminate, WayOut::EndOfInput, WayOut::CtrlC)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + NameOf(std::get<1>(info.param)); });
 
 }  // namespace

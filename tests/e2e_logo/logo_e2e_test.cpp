@@ -3,8 +3,8 @@
 // folder, a private folder when the program's folder is read-only or another
 // copy runs from it, and no symbolic link followed.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,7 +84,8 @@ std::string Differences(const Terminal& term, const TCells& expected) {
     for (int x = 1; x <= 80; ++x) {
       if (y == 24 && x >= 3 && x <= 22) continue;
       // What the reader sees: a blank shows only its background.
-      if (!term.ShowsCell(x, y, static_cast<std::uint8_t>(expected.ch[y][x]), static_cast<std::uint8_t>(expected.attr[y][x]))) {
+      if (!term.ShowsCell(x, y, static_cast<std::uint8_t>(expected.ch[y][x]),
+                          static_cast<std::uint8_t>(expected.attr[y][x]))) {
         if (report.size() < 200) report += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
       }
     }
@@ -148,8 +149,7 @@ TEST_F(LogoTest, LogoOfEachModeWithTheCreditAndNoTmpAnsLeft) {
 TEST_F(LogoTest, TmpAnsIsGoneWhenTheRunEndsWhileTheLogoIsDrawn) {
   for (const char* way_out : {"signal", "hang-up"}) {
     Terminal term(Make({"--silent"}, here_));
-    ASSERT_TRUE(term.WaitFor([&] { return ListDir(here_) == std::vector<std::string>{"tmp.ans"}; }, 20000))
-        << way_out;
+    ASSERT_TRUE(term.WaitFor([&] { return ListDir(here_) == std::vector<std::string>{"tmp.ans"}; }, 20000)) << way_out;
     if (std::string(way_out) == "signal") {
       term.Signal(SIGTERM);
     } else {
@@ -269,7 +269,8 @@ TEST_F(LogoTest, SymbolicLinkAtAScratchNameIsLeftAloneAndTheRunGoesOn) {
           return term.Find("e x i t", col, row);
         },
         20000))
-        << c.name << "\n" << term.ScreenText();
+        << c.name << "\n"
+        << term.ScreenText();
     term.Type("x");
     EXPECT_EQ(term.WaitExit(20000), 0) << c.name << "\n" << term.ScreenText();
     EXPECT_TRUE(term.SettingsRestored()) << c.name;

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <fstream>
 #include <map>
 #include <string>
@@ -134,7 +134,8 @@ class MusicTest : public MagazineTest {
   }
   // The output was opened anew: the file started again and holds a second.
   std::vector<std::int16_t> RestartedSecond(std::size_t size_before) {
-    EXPECT_TRUE(term().WaitFor([&] { return FileSize(audio_) < size_before; }, 10000)) << "the audio did not start again";
+    EXPECT_TRUE(term().WaitFor([&] { return FileSize(audio_) < size_before; }, 10000))
+        << "the audio did not start again";
     return FirstSecond();
   }
   // Pumps for a while after a stop and answers whether the file still grows.
@@ -344,10 +345,9 @@ TEST_F(MusicTest, TheTracksMenuPanelAndItsEntries) {
   const struct {
     int x, y, glyph, attr;
   } cells[] = {
-      {1, 1, 0xDB, 0x0C},  {2, 1, 0xDF, 0x4C},  {10, 1, ' ', 0x4F},  {11, 1, 'T', 0x4F},
-      {19, 1, '.', 0x4F},  {21, 1, 0xDF, 0x4C}, {56, 1, 0xB2, 0x04}, {57, 1, 0xDC, 0x08},
-      {2, 2, 0xB0, 0x4C},  {56, 4, 0xB2, 0x04}, {57, 4, 0xDB, 0x08}, {2, 8, 0xB2, 0x04},
-      {2, 9, 0xDF, 0x08},  {57, 9, 0xDF, 0x08},
+      {1, 1, 0xDB, 0x0C},  {2, 1, 0xDF, 0x4C},  {10, 1, ' ', 0x4F},  {11, 1, 'T', 0x4F},  {19, 1, '.', 0x4F},
+      {21, 1, 0xDF, 0x4C}, {56, 1, 0xB2, 0x04}, {57, 1, 0xDC, 0x08}, {2, 2, 0xB0, 0x4C},  {56, 4, 0xB2, 0x04},
+      {57, 4, 0xDB, 0x08}, {2, 8, 0xB2, 0x04},  {2, 9, 0xDF, 0x08},  {57, 9, 0xDF, 0x08},
   };
   for (const auto& cell : cells) {
     EXPECT_EQ(term().Cp437(cell.x, cell.y), cell.glyph) << cell.x << "," << cell.y;

@@ -14,8 +14,7 @@ bool AtMainMenu(Terminal& term, int timeout_ms) {
   return term.WaitFor(
       [&] {
         int col = 0, row = 0;
-        return term.Find("e x i t", col, row) && col == LeftOf(term.Cols()) + 52 &&
-               row == TopOf(term.Rows()) + 13;
+        return term.Find("e x i t", col, row) && col == LeftOf(term.Cols()) + 52 && row == TopOf(term.Rows()) + 13;
       },
       timeout_ms);
 }

@@ -48,8 +48,8 @@ TEST_P(WindowSizeTest, EveryCellOfTheWindowIsWhereTheViewportPutsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest,
-                         ::testing::Values(std::pair{25, 80}, std::pair{24, 80}, std::pair{30, 100},
-                                           std::pair{60, 200}, std::pair{20, 60}, std::pair{43, 132}),
+                         ::testing::Values(std::pair{25, 80}, std::pair{24, 80}, std::pair{30, 100}, std::pair{60, 200},
+                                           std::pair{20, 60}, std::pair{43, 132}),
                          [](const auto& info) {
                            return std::to_string(info.param.second) + "x" + std::to_string(info.param.first);
                          });

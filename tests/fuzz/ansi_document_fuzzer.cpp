@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
   if (body.find_first_of(std::string_view("\t\n\x0c\r\x1a\x1b|", 7)) == std::string_view::npos) {
     const std::size_t cells = std::size_t{kDocumentLines} * kDocumentColumns;
-    FUZZ_CHECK(document->Lines == (body.empty() ? 1 : std::min<std::size_t>(kDocumentLines, (body.size() - 1) / 80 + 1)));
+    FUZZ_CHECK(document->Lines ==
+               (body.empty() ? 1 : std::min<std::size_t>(kDocumentLines, (body.size() - 1) / 80 + 1)));
     for (std::size_t i = 0; i < body.size(); ++i) {
       const std::size_t at = std::min(i, cells - 1);
       const RecMessageCell& cell = document->Cell(static_cast<int>(at % 80 + 1), static_cast<int>(at / 80 + 1));

@@ -19,8 +19,10 @@ namespace {
 std::string Expected(std::string_view typed) {
   std::string keys;
   for (char ch : typed) {
-    if (ch == 127) keys.push_back(8);
-    else if (ch != 0) keys.push_back(ch);
+    if (ch == 127)
+      keys.push_back(8);
+    else if (ch != 0)
+      keys.push_back(ch);
   }
   return keys;
 }

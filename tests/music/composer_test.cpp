@@ -54,12 +54,11 @@ const BrokenSong kBroken[] = {
     {"unknown pattern in order", "pattern a\n  1 p\nend\norder a b\n", "unknown pattern b"},
     {"variation of an unknown pattern", "pattern a like z\n  1 p\nend\norder a\n", "unknown pattern z"},
     {"detune lost in a short loop",
-     "instrument wide \"x\"\n  type periodic\n  voices 2\n  detune 9\n  length 0.1\nend\npattern a\n 1 p\nend\norder a\n",
+     "instrument wide \"x\"\n  type periodic\n  voices 2\n  detune 9\n  length 0.1\nend\npattern a\n 1 p\nend\norder "
+     "a\n",
      "the detune is lost"},
-    {"size too small for the song", "size 100\nfill beep\npattern a\n 1 p\nend\norder a\n",
-     "too large for its size"},
-    {"note out of format range", "phrase r beep\n  C-9\nend\npattern a\n 1 r\nend\norder a\n",
-     "S3M range"},
+    {"size too small for the song", "size 100\nfill beep\npattern a\n 1 p\nend\norder a\n", "too large for its size"},
+    {"note out of format range", "phrase r beep\n  C-9\nend\npattern a\n 1 r\nend\norder a\n", "S3M range"},
 };
 
 void PrintTo(const BrokenSong& song, std::ostream* out) { *out << song.what; }
@@ -79,7 +78,6 @@ TEST_P(BrokenDescription, FailsWithAMessageAndWritesNothing) {
   EXPECT_FALSE(fs::exists(dir.Path() / "broken.s3m.part"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Composer, BrokenDescription, ::testing::ValuesIn(kBroken),
-                         FixtureName<BrokenSong>);
+INSTANTIATE_TEST_SUITE_P(Composer, BrokenDescription, ::testing::ValuesIn(kBroken), FixtureName<BrokenSong>);
 
 }  // namespace

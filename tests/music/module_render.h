@@ -12,9 +12,9 @@
 #include <vector>
 
 struct SectionLevel {
-  int order = 0;        // position in the order list
+  int order = 0;  // position in the order list
   int pattern = 0;
-  double start = 0;     // seconds
+  double start = 0;  // seconds
   double seconds = 0;
   double rmsDb = -200;  // both channels together
 };
@@ -119,9 +119,7 @@ inline double LongestFlatStretch(const std::vector<SectionLevel>& sections, doub
 // The difference between the loudest and the quietest section, in dB.
 inline double LevelRange(const std::vector<SectionLevel>& sections) {
   if (sections.empty()) return 0;
-  auto [low, high] = std::minmax_element(sections.begin(), sections.end(),
-                                         [](const SectionLevel& a, const SectionLevel& b) {
-                                           return a.rmsDb < b.rmsDb;
-                                         });
+  auto [low, high] = std::minmax_element(
+      sections.begin(), sections.end(), [](const SectionLevel& a, const SectionLevel& b) { return a.rmsDb < b.rmsDb; });
   return high->rmsDb - low->rmsDb;
 }

@@ -5,11 +5,11 @@
 
 struct ExpectedModule {
   const char* file;
-  const char* song;   // description in the songs folder
-  const char* type;   // libopenmpt's short type name
+  const char* song;  // description in the songs folder
+  const char* type;  // libopenmpt's short type name
   const char* title;
   long bytes;
-  double seconds;     // length of one pass
+  double seconds;  // length of one pass
 };
 
 inline constexpr ExpectedModule kModules[] = {

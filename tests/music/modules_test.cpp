@@ -48,9 +48,8 @@ Loaded Load(const std::vector<char>& bytes) {
   Loaded loaded;
   loaded.bytes = bytes;
   int error = 0;
-  loaded.module.reset(openmpt_module_create_from_memory2(
-      loaded.bytes.data(), loaded.bytes.size(), RecordMessage, &loaded.log, nullptr, nullptr, &error,
-      nullptr, nullptr));
+  loaded.module.reset(openmpt_module_create_from_memory2(loaded.bytes.data(), loaded.bytes.size(), RecordMessage,
+                                                         &loaded.log, nullptr, nullptr, &error, nullptr, nullptr));
   return loaded;
 }
 
@@ -92,15 +91,17 @@ constexpr double kMaxFlatSeconds = 60.0;
   const int tempo = openmpt_module_get_current_tempo(module);
   bool speedSet = false, tempoSet = false;
   for (int ch = 0; ch < openmpt_module_get_num_channels(module); ++ch) {
-    const char* text = openmpt_module_format_pattern_row_channel_command(module, pattern, 0, ch,
-                                                                         OPENMPT_MODULE_COMMAND_EFFECT);
+    const char* text =
+        openmpt_module_format_pattern_row_channel_command(module, pattern, 0, ch, OPENMPT_MODULE_COMMAND_EFFECT);
     const char letter = text && *text ? *text : '.';
     openmpt_free_string(text);
-    const int param = openmpt_module_get_pattern_row_channel_command(module, pattern, 0, ch,
-                                                                     OPENMPT_MODULE_COMMAND_PARAMETER);
+    const int param =
+        openmpt_module_get_pattern_row_channel_command(module, pattern, 0, ch, OPENMPT_MODULE_COMMAND_PARAMETER);
     if (type == "xm" && letter == 'F') {
-      if (param < 0x20) speedSet = speedSet || param == speed;
-      else tempoSet = tempoSet || param == tempo;
+      if (param < 0x20)
+        speedSet = speedSet || param == speed;
+      else
+        tempoSet = tempoSet || param == tempo;
     } else if (type != "xm" && letter == 'A') {
       speedSet = speedSet || param == speed;
     } else if (type != "xm" && letter == 'T') {
@@ -139,13 +140,12 @@ constexpr float kHungVu = 0.02f;
       if (openmpt_module_get_current_channel_vu_mono(module, ch) < kHungVu) continue;
       bool noted = false;
       for (int r = 0; r < openmpt_module_get_pattern_num_rows(module, pattern) && !noted; ++r) {
-        int note = openmpt_module_get_pattern_row_channel_command(module, pattern, r, ch,
-                                                                  OPENMPT_MODULE_COMMAND_NOTE);
+        int note = openmpt_module_get_pattern_row_channel_command(module, pattern, r, ch, OPENMPT_MODULE_COMMAND_NOTE);
         noted = note >= 1 && note <= 120;
       }
       if (!noted && reported.insert(order * channels + ch).second)
-        hung << "\n  channel " << ch + 1 << " still sounds at the end of order " << order << " (pattern "
-             << pattern << "), which has no note for it";
+        hung << "\n  channel " << ch + 1 << " still sounds at the end of order " << order << " (pattern " << pattern
+             << "), which has no note for it";
     }
   }
   if (!reported.empty()) return ::testing::AssertionFailure() << "hung notes:" << hung.str();
@@ -170,7 +170,9 @@ uint32_t ReadU32(const std::vector<char>& bytes, size_t at) {
 std::vector<double> S3mSampleRates(const std::vector<char>& bytes) {
   std::vector<double> rates(1, 0.0);
   if (bytes.size() < 96) return rates;
-  auto u16 = [&](size_t at) { return size_t(static_cast<unsigned char>(bytes[at])) | size_t(static_cast<unsigned char>(bytes[at + 1])) << 8; };
+  auto u16 = [&](size_t at) {
+    return size_t(static_cast<unsigned char>(bytes[at])) | size_t(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
   size_t orders = u16(32), instruments = u16(34);
   for (size_t i = 0; i < instruments; ++i) {
     size_t pointer = 96 + orders + i * 2;
@@ -196,13 +198,15 @@ std::vector<double> S3mSampleRates(const std::vector<char>& bytes) {
     for (int row = 0; row < openmpt_module_get_pattern_num_rows(module, pattern); ++row) {
       for (int ch = 0; ch < channels; ++ch) {
         Voice& voice = voices[static_cast<size_t>(ch)];
-        auto command = [&](int which) { return openmpt_module_get_pattern_row_channel_command(module, pattern, row, ch, which); };
+        auto command = [&](int which) {
+          return openmpt_module_get_pattern_row_channel_command(module, pattern, row, ch, which);
+        };
         const int note = command(OPENMPT_MODULE_COMMAND_NOTE);
         const int instrument = command(OPENMPT_MODULE_COMMAND_INSTRUMENT);
         if (note >= 1 && note <= 120) voice.note = note;
         if (instrument > 0) voice.instrument = instrument;
-        const char* text = openmpt_module_format_pattern_row_channel_command(module, pattern, row, ch,
-                                                                             OPENMPT_MODULE_COMMAND_EFFECT);
+        const char* text =
+            openmpt_module_format_pattern_row_channel_command(module, pattern, row, ch, OPENMPT_MODULE_COMMAND_EFFECT);
         const char letter = text && *text ? *text : '.';
         openmpt_free_string(text);
         if (letter != 'H' && letter != 'U' && letter != 'K') continue;
@@ -244,9 +248,8 @@ std::string DescribeSections(const Rendering& rendering) {
   double range = LevelRange(rendering.sections);
   double flat = LongestFlatStretch(rendering.sections, kSectionBandDb);
   if (range < kSectionBandDb || flat > kMaxFlatSeconds)
-    return ::testing::AssertionFailure() << "sections span " << range << " dB and stay within "
-                                         << kSectionBandDb << " dB for " << flat << " s"
-                                         << DescribeSections(rendering);
+    return ::testing::AssertionFailure() << "sections span " << range << " dB and stay within " << kSectionBandDb
+                                         << " dB for " << flat << " s" << DescribeSections(rendering);
   return ::testing::AssertionSuccess();
 }
 
@@ -313,9 +316,7 @@ std::vector<ExpectedModule> S3mModules() {
   return modules;
 }
 
-TEST_P(CommittedS3m, VibratoStaysNearTheNote) {
-  EXPECT_TRUE(S3mVibratoStaysNearTheNote(Module(), loaded_.bytes));
-}
+TEST_P(CommittedS3m, VibratoStaysNearTheNote) { EXPECT_TRUE(S3mVibratoStaysNearTheNote(Module(), loaded_.bytes)); }
 
 TEST_P(CommittedModule, MixIsCentredAndSectionsMove) {
   EXPECT_TRUE(NoPatternTwiceInARow(Module()));
@@ -376,8 +377,7 @@ TEST(ModuleChecks, SamplesOffZeroFailTheCentredMix) {
 }
 
 // The start every fixture song shares: a two-channel S3M with one tone.
-constexpr const char* kFixtureHead =
-    "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\n";
+constexpr const char* kFixtureHead = "title \"fixture\"\nformat s3m\noutput fixture.s3m\nchannels 2\n";
 constexpr const char* kFixtureTone = "instrument tone \"tone\"\n  type chip\n  wave square\n  volume 48\nend\n";
 
 // Composes a fixture song in a scratch folder and loads the module; on a
@@ -413,11 +413,11 @@ constexpr const char* kArrangementSong =
     "pattern quiet\n  1 held%12\n  2 held+7%12\nend\n";
 
 const ArrangementFixture kArrangements[] = {
-    {"one level for a minute and a half", "loud loud2 loud loud2 loud loud2 loud loud2 loud loud2 loud loud2",
-     true, false},
+    {"one level for a minute and a half", "loud loud2 loud loud2 loud loud2 loud loud2 loud loud2 loud loud2", true,
+     false},
     {"a pattern played twice in a row", "loud loud loud2 quiet", false, true},
-    {"a quiet section every few patterns",
-     "loud loud2 quiet loud loud2 loud quiet loud2 loud loud2 quiet loud", true, true},
+    {"a quiet section every few patterns", "loud loud2 quiet loud loud2 loud quiet loud2 loud loud2 quiet loud", true,
+     true},
 };
 
 void PrintTo(const ArrangementFixture& fixture, std::ostream* out) { *out << fixture.what; }
@@ -425,8 +425,8 @@ void PrintTo(const ArrangementFixture& fixture, std::ostream* out) { *out << fix
 class ArrangementRules : public ::testing::TestWithParam<ArrangementFixture> {};
 
 TEST_P(ArrangementRules, CatchWhatTheFixtureBreaks) {
-  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + kFixtureTone + kArrangementSong + "order " +
-                                 GetParam().order + "\n");
+  Loaded loaded =
+      ComposeFixture(std::string(kFixtureHead) + kFixtureTone + kArrangementSong + "order " + GetParam().order + "\n");
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_EQ(bool(NoPatternTwiceInARow(loaded.module.get())), GetParam().movesOn);
   Rendering rendering = RenderModule(loaded.module.get());
@@ -452,16 +452,15 @@ void PrintTo(const HungFixture& fixture, std::ostream* out) { *out << fixture.wh
 class HungNoteRule : public ::testing::TestWithParam<HungFixture> {};
 
 TEST_P(HungNoteRule, CatchesANoteCarriedIntoAnEmptyPattern) {
-  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + kFixtureTone + "phrase first tone\n  " +
-                                 GetParam().first + "\nend\nphrase held tone\n  C-5 .*62 ==\nend\n" +
-                                 "pattern first\n  1 first\n  2 held+7\nend\n" +
-                                 "pattern second\n  2 held+12\nend\norder first second\n");
+  Loaded loaded =
+      ComposeFixture(std::string(kFixtureHead) + kFixtureTone + "phrase first tone\n  " + GetParam().first +
+                     "\nend\nphrase held tone\n  C-5 .*62 ==\nend\n" + "pattern first\n  1 first\n  2 held+7\nend\n" +
+                     "pattern second\n  2 held+12\nend\norder first second\n");
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_EQ(bool(NoChannelSoundsThroughAnEmptyPattern(loaded.module.get())), GetParam().clean);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, HungNoteRule, ::testing::ValuesIn(kHung),
-                         FixtureName<HungFixture>);
+INSTANTIATE_TEST_SUITE_P(Fixtures, HungNoteRule, ::testing::ValuesIn(kHung), FixtureName<HungFixture>);
 
 // The fixture song sets speed and tempo in its header only, then on its
 // first row too, then on a row other than the first.
@@ -483,18 +482,16 @@ void PrintTo(const FirstRowFixture& fixture, std::ostream* out) { *out << fixtur
 class FirstRowRule : public ::testing::TestWithParam<FirstRowFixture> {};
 
 TEST_P(FirstRowRule, CatchesAFirstRowWithoutSpeedAndTempo) {
-  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + "speed 5\ntempo 140\n" + kFixtureTone +
-                                 "phrase held tone\n  C-5 .*63\nend\n" +
-                                 "phrase start\n  .,spd05\nend\nphrase starttempo\n  .,bpm8C\nend\n" +
-                                 "phrase late\n  . .,spd05\nend\nphrase latetempo\n  . .,bpm8C\nend\n" +
-                                 "pattern first\n  1 held\n  2 held+7\n" + GetParam().lines + "end\n" +
-                                 "pattern second\n  1 held+5\n  2 held+12\nend\norder first second\n");
+  Loaded loaded = ComposeFixture(
+      std::string(kFixtureHead) + "speed 5\ntempo 140\n" + kFixtureTone + "phrase held tone\n  C-5 .*63\nend\n" +
+      "phrase start\n  .,spd05\nend\nphrase starttempo\n  .,bpm8C\nend\n" +
+      "phrase late\n  . .,spd05\nend\nphrase latetempo\n  . .,bpm8C\nend\n" + "pattern first\n  1 held\n  2 held+7\n" +
+      GetParam().lines + "end\n" + "pattern second\n  1 held+5\n  2 held+12\nend\norder first second\n");
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_EQ(bool(FirstRowSetsSpeedAndTempo(loaded.module.get())), GetParam().sets);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FirstRowRule, ::testing::ValuesIn(kFirstRows),
-                         FixtureName<FirstRowFixture>);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FirstRowRule, ::testing::ValuesIn(kFirstRows), FixtureName<FirstRowFixture>);
 
 // A lead's vibrato on a middle note and the same depth on a high one; the
 // fine vibrato keeps a shallow depth shallow.
@@ -515,8 +512,8 @@ void PrintTo(const VibratoFixture& fixture, std::ostream* out) { *out << fixture
 class VibratoRule : public ::testing::TestWithParam<VibratoFixture> {};
 
 TEST_P(VibratoRule, CatchesAVibratoThatSwingsFarFromTheNote) {
-  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + kFixtureTone + "phrase lead tone\n  " +
-                                 GetParam().notes + "\nend\npattern first\n  1 lead*4\nend\norder first\n");
+  Loaded loaded = ComposeFixture(std::string(kFixtureHead) + kFixtureTone + "phrase lead tone\n  " + GetParam().notes +
+                                 "\nend\npattern first\n  1 lead*4\nend\norder first\n");
   ASSERT_NE(loaded.module, nullptr);
   EXPECT_EQ(bool(S3mVibratoStaysNearTheNote(loaded.module.get(), loaded.bytes)), GetParam().nearTheNote);
 }

@@ -14,9 +14,9 @@
 
 #include "compose_run.h"
 #include "module_table.h"
-#include "test_names.h"
 #include "song_reader.h"
 #include "synth.h"
+#include "test_names.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ constexpr double kTailBelowPeak = 0.0316;
   for (size_t i = sample.frames.size() - tail; i < sample.frames.size(); ++i)
     loudest = std::max(loudest, std::abs(int(sample.frames[i])));
   if (loudest > peak * kTailBelowPeak)
-    return ::testing::AssertionFailure() << "the last " << tail << " frames reach " << loudest << " of peak "
-                                         << peak << " (" << 20 * std::log10(double(loudest) / peak) << " dB)";
+    return ::testing::AssertionFailure() << "the last " << tail << " frames reach " << loudest << " of peak " << peak
+                                         << " (" << 20 * std::log10(double(loudest) / peak) << " dB)";
   return ::testing::AssertionSuccess();
 }
 
@@ -68,8 +68,8 @@ constexpr double kMaxCycleMean = 0.03;
     double mean = sum / double(last - first) / peak;
     ++checked;
     if (std::fabs(mean) > kMaxCycleMean)
-      return ::testing::AssertionFailure() << "the cycle at frames " << first << ".." << last << " averages "
-                                           << mean << " of the peak";
+      return ::testing::AssertionFailure()
+             << "the cycle at frames " << first << ".." << last << " averages " << mean << " of the peak";
   }
   if (checked == 0) return ::testing::AssertionFailure() << "the sample is shorter than its attack";
   return ::testing::AssertionSuccess();
@@ -124,17 +124,16 @@ INSTANTIATE_TEST_SUITE_P(Tracks, SongSamples, ::testing::ValuesIn(kModules), Tra
 // A kick-like sound: a long-decaying body, with the fade left to the
 // synthesizer or turned off, and an offset the DC blocker has to remove.
 std::map<std::string, std::string> Kick(const char* release) {
-  std::map<std::string, std::string> recipe = {
-      {"freq", "52"}, {"pitch", "30"}, {"decay", "0.3"}, {"length", "0.25"}, {"rate", "11025"},
-      {"drive", "1.6"}};
+  std::map<std::string, std::string> recipe = {{"freq", "52"},     {"pitch", "30"},   {"decay", "0.3"},
+                                               {"length", "0.25"}, {"rate", "11025"}, {"drive", "1.6"}};
   if (release) recipe["release"] = release;
   return recipe;
 }
 
 // A filtered, looped 25% pulse lead, as the chip songs use it.
 std::map<std::string, std::string> PulseLead() {
-  return {{"wave", "pulse"}, {"duty", "0.25"}, {"lowpass", "6000"}, {"length", "0.3"}, {"rate", "22050"},
-          {"loopstart", "0.1"}, {"xfade", "0.02"}, {"bits", "16"}};
+  return {{"wave", "pulse"}, {"duty", "0.25"},     {"lowpass", "6000"}, {"length", "0.3"},
+          {"rate", "22050"}, {"loopstart", "0.1"}, {"xfade", "0.02"},   {"bits", "16"}};
 }
 
 TEST(ToneAttack, ARenderedPulseStartsCentred) {
@@ -162,7 +161,9 @@ TEST(ToneAttack, AnAttackSettlingOffCentreIsCaught) {
   EXPECT_TRUE(AttackIsCentred(centred, cycle));
 }
 
-TEST(OneShotTail, TheDefaultFadeEndsNearZero) { EXPECT_TRUE(EndsNearZero(vesk::music::Synthesize("kick", Kick(nullptr)))); }
+TEST(OneShotTail, TheDefaultFadeEndsNearZero) {
+  EXPECT_TRUE(EndsNearZero(vesk::music::Synthesize("kick", Kick(nullptr))));
+}
 
 TEST(OneShotTail, ASoundCutWithoutFadeIsCaught) {
   EXPECT_FALSE(EndsNearZero(vesk::music::Synthesize("kick", Kick("0"))));

@@ -15,8 +15,8 @@
 #include "process.h"
 
 using packaging::Describe;
-using packaging::RunProgram;
 using packaging::RunOptions;
+using packaging::RunProgram;
 
 namespace {
 
@@ -61,8 +61,8 @@ class InstallDepsTest : public ::testing::Test {
   packaging::RunResult RunScript(bool as_root, const std::string& mode = "test") {
     std::vector<std::string> argv = {Which("bash"), script_, mode};
     if (!as_root && geteuid() == 0)
-      argv.insert(argv.begin(), {Which("setpriv"), std::string("--reuid=") + kNobody,
-                                 std::string("--regid=") + kNobody, "--clear-groups"});
+      argv.insert(argv.begin(), {Which("setpriv"), std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
+                                 "--clear-groups"});
     RunOptions options;
     options.cwd = dir_;
     options.clean_env = true;

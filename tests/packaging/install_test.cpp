@@ -15,8 +15,8 @@
 #include "process.h"
 
 using packaging::Describe;
-using packaging::RunProgram;
 using packaging::RunOptions;
+using packaging::RunProgram;
 
 namespace {
 

@@ -41,8 +41,8 @@ TEST(ManualPageTest, RendersWithoutAWarning) {
     const auto result = RunProgram(argv);
     EXPECT_EQ(result.status, 0) << Describe(argv, result);
     EXPECT_EQ(result.err, "") << Describe(argv, result);
-    for (const char* section : {"NAME", "SYNOPSIS", "OPTIONS", "KEYS", "FILES", "DOORS AND TELNET", "ENVIRONMENT",
-                                "EXIT STATUS"})
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "OPTIONS", "KEYS", "FILES", "DOORS AND TELNET", "ENVIRONMENT", "EXIT STATUS"})
       EXPECT_NE(result.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
     EXPECT_NE(result.out.find(std::string("vesk ") + VESK_PROJECT_VERSION), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("@PROJECT_VERSION@"), std::string::npos) << "the version left unfilled";

@@ -10,17 +10,17 @@
 namespace packaging {
 
 struct RunOptions {
-  std::string cwd;                          // empty: the test's own
-  std::string stdout_path;                  // empty: a pipe; otherwise that file (created or truncated)
-  bool clean_env = false;                   // true: `env` alone; false: the test's environment plus `env`
+  std::string cwd;          // empty: the test's own
+  std::string stdout_path;  // empty: a pipe; otherwise that file (created or truncated)
+  bool clean_env = false;   // true: `env` alone; false: the test's environment plus `env`
   std::map<std::string, std::string> env;
   int timeout_ms = 120000;
 };
 
 struct RunResult {
-  int status = -1;     // exit status, 128 + signal, or -1 when it could not start or timed out
-  std::string out;     // standard output (empty when it went to a file)
-  std::string err;     // standard error
+  int status = -1;  // exit status, 128 + signal, or -1 when it could not start or timed out
+  std::string out;  // standard output (empty when it went to a file)
+  std::string err;  // standard error
 };
 
 RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {});

@@ -12,8 +12,8 @@
 #include "process.h"
 
 using packaging::Describe;
-using packaging::RunProgram;
 using packaging::RunOptions;
+using packaging::RunProgram;
 
 namespace {
 
@@ -54,9 +54,9 @@ class PlainOutputTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(PlainOutputTest, VersionIsOneLineIntoAPipe) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--version"}, {"-V"}, {"--VERSION"}, {"--silent", "--ascii", "--version"}, {"--version", "--help"},
-      {"--cp437", "-V", "--silent"}};
+  const std::vector<std::vector<std::string>> cases = {{"--version"},           {"-V"},
+                                                       {"--VERSION"},           {"--silent", "--ascii", "--version"},
+                                                       {"--version", "--help"}, {"--cp437", "-V", "--silent"}};
   for (const auto& args : cases) {
     const auto argv = Command(args);
     const auto result = RunProgram(argv, Here());

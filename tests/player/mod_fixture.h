@@ -6,9 +6,9 @@
 #include <vector>
 
 struct ModShape {
-    int rows = 64;   // rows played before the pattern break ends the song (1 to 64)
-    int speed = 6;   // ticks per row; at the default tempo a tick is 20 ms
-    int period = 428;  // the note's Amiga period: a smaller one is a higher note
+  int rows = 64;     // rows played before the pattern break ends the song (1 to 64)
+  int speed = 6;     // ticks per row; at the default tempo a tick is 20 ms
+  int period = 428;  // the note's Amiga period: a smaller one is a higher note
 };
 
 std::vector<unsigned char> MakeMod(const ModShape& shape = {});

@@ -48,7 +48,9 @@ TEST(Resources, PlayerLibraryIsTheOneBuilt) {
   const std::string built = ReadWhole(VESK_PLAYER_FILE);
   ASSERT_FALSE(built.empty());
   EXPECT_TRUE(Bytes("bassmodl") == built);
-  EXPECT_EQ(built.substr(0, 4), "\x7f" "ELF");
+  EXPECT_EQ(built.substr(0, 4),
+            "\x7f"
+            "ELF");
 }
 #endif
 

@@ -117,8 +117,8 @@ TEST_F(ScratchFiles, CurrentFolderThatCannotBeWrittenSendsTmpAnsToThePrivateFold
   // Run unprivileged, since the superuser may write anywhere.
   EXPECT_EXIT(
       {
-        if (geteuid() == 0 && (chown(program_.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 ||
-                               setuid(65534) != 0)) {
+        if (geteuid() == 0 &&
+            (chown(program_.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
           _exit(3);
         }
         if (chdir(elsewhere.c_str()) != 0) _exit(4);

@@ -13,9 +13,7 @@ TEST_F(FieldMarksTest, MarksAreFoundBlankedAndFilled) {
   WriteAt(1, 5, 0x02, "!");
   const TFieldMarks marks = ScanFieldMarks('!', ' ');
   ASSERT_EQ(marks.size(), 3u);
-  const struct {
-    int x, y, attr, len;
-  } expected[] = {{10, 2, 0x0F, 1}, {5, 3, 0x0B, 3}, {79, 4, 0x0E, 3}};
+  const struct { int x, y, attr, len; } expected[] = {{10, 2, 0x0F, 1}, {5, 3, 0x0B, 3}, {79, 4, 0x0E, 3}};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(marks[i].X, expected[i].x) << i;
     EXPECT_EQ(marks[i].Y, expected[i].y) << i;

@@ -90,18 +90,22 @@ TEST_P(BadDropFile, IsRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Broken, BadDropFile,
     ::testing::Values(
-        BadFile{"door32.sys", "", "empty"},
-        BadFile{"door32.sys", "\r\n\x1a", "cut short"},
+        BadFile{"door32.sys", "", "empty"}, BadFile{"door32.sys", "\r\n\x1a", "cut short"},
         BadFile{"door32.sys", Lines({"2", "5", "0", "BBS", "1", "Name", "handle"}), "DOOR32.SYS cut short: 7 lines"},
         BadFile{"DOOR.SYS", Lines({"COM1:", "2400", "8", "1"}), "DOOR.SYS cut short: 4 lines"},
         BadFile{"dorinfo1.def", Lines({"BBS", "A", "B", "COM0"}), "DORINFO.DEF cut short"},
-        BadFile{"door32.sys", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00", 10), "not a text file"},
+        BadFile{"door32.sys",
+                std::string("\x7f"
+                            "ELF\x02\x01\x01\x00\x00\x00",
+                            10),
+                "not a text file"},
         BadFile{"door32.sys", "2\r\n" + std::string(3 * 1024 * 1024, 'x') + "\r\n", "too large"},
         BadFile{"door32.sys", "2\r\n" + std::string(5000, 'x') + "\r\n", "line 2 is too long"},
         BadFile{"door32.sys", Lines({"7", "5", "0", "BBS", "1", "N", "h", "10", "30", "1", "1"}), "comm type 7"},
         BadFile{"door32.sys", Lines({"2", "sock", "0", "BBS", "1", "N", "h", "10", "30", "1", "1"}), "line 2"},
         BadFile{"door32.sys", Lines({"2", "-3", "0", "BBS", "1", "N", "h", "10", "30", "1", "1"}), "not a descriptor"},
-        BadFile{"door32.sys", Lines({"2", "5", "0", "BBS", "1", "N", "h", "10", "lots", "1", "1"}), "line 9: time left"},
+        BadFile{"door32.sys", Lines({"2", "5", "0", "BBS", "1", "N", "h", "10", "lots", "1", "1"}),
+                "line 9: time left"},
         BadFile{"notes.txt", "hello\nworld\n", "not a drop file"}));
 
 TEST(DropFile, CrLfAndLfGiveTheSameFields) {
@@ -118,16 +122,16 @@ TEST(DropFile, CrLfAndLfGiveTheSameFields) {
 }
 
 TEST(DropFile, HandleKeepsOnlyWhatTheScreenMayShow) {
-  const std::string hostile = Lines({"0", "0", "0", "BBS", "1", "Real Name",
-                                     "  \x1b[2J\x1b]0;owned\x07 zero   cool\xB1  and a very long tail beyond thirty bytes",
-                                     "10", "30", "1", "1"});
+  const std::string hostile = Lines(
+      {"0", "0", "0", "BBS", "1", "Real Name",
+       "  \x1b[2J\x1b]0;owned\x07 zero   cool\xB1  and a very long tail beyond thirty bytes", "10", "30", "1", "1"});
   DropFile drop;
   std::string error;
   // An escape byte is a control byte: such a file is no text a board writes.
   EXPECT_FALSE(ParseDropFile("door32.sys", hostile, drop, error));
-  const std::string printable = Lines({"0", "0", "0", "BBS", "1", "Real Name",
-                                       "  zero   cool\xB1  and a very long tail beyond thirty bytes", "10", "30", "1",
-                                       "1"});
+  const std::string printable =
+      Lines({"0", "0", "0", "BBS", "1", "Real Name", "  zero   cool\xB1  and a very long tail beyond thirty bytes",
+             "10", "30", "1", "1"});
   ASSERT_TRUE(ParseDropFile("door32.sys", printable, drop, error)) << error;
   EXPECT_EQ(drop.handle, "zero cool\xB1 and a very long tai");
   EXPECT_LE(drop.handle.size(), 30u);

@@ -13,9 +13,10 @@
 
 namespace {
 
-const char* const kTexts[] = {"asmtut",   "bitgr", "colorama", "cross",     "crossdos",  "ddhex",    "dosapps", "enigmain",
-                              "fire",     "firepi", "floppies", "fsbbs",    "lines",     "news",     "phreak",  "pythonbbs",
-                              "trelwiner", "webapps", "zipslip", "editorial", "abouttxt", "dummy"};
+const char* const kTexts[] = {"asmtut",  "bitgr",     "colorama", "cross",     "crossdos",  "ddhex",
+                              "dosapps", "enigmain",  "fire",     "firepi",    "floppies",  "fsbbs",
+                              "lines",   "news",      "phreak",   "pythonbbs", "trelwiner", "webapps",
+                              "zipslip", "editorial", "abouttxt", "dummy"};
 
 std::string ReadText(const std::string& name) {
   std::ifstream in(std::string(VESK_RESOURCE_DIR) + "/" + name + ".txt", std::ios::binary);

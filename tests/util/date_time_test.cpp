@@ -20,7 +20,7 @@ TEST(DateTime, PatternsOfTokens) {
     const char* pattern;
     const char* expected;
   } cases[] = {
-      {"dd/mm/yyyy", "21/05/2024"}, {"hh:II", "09:05"},       {"NNN YY", "May 24"},
+      {"dd/mm/yyyy", "21/05/2024"}, {"hh:II", "09:05"},           {"NNN YY", "May 24"},
       {"Summer", "Su05er"},         {"no tokens!", "no tokens!"}, {"hh:ii:ss", "09:05:33"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDateTime(May21(), c.pattern), c.expected) << c.pattern;

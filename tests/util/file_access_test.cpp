@@ -87,9 +87,9 @@ TEST_F(FileAccessTest, ErrnoMapping) {
   const struct {
     int error_number;
     int code;
-  } cases[] = {{0, 0},         {ENOENT, 2},  {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},   {EACCES, 5},
-               {EEXIST, 5},    {EISDIR, 5},  {EROFS, 5},        {EBADF, 6},  {EIO, 101},    {ENOSPC, 101},
-               {EPIPE, 101},   {ENOMEM, 217}, {EFAULT, 217},    {EINVAL, 218}, {ENOTDIR, ENOTDIR}};
+  } cases[] = {{0, 0},       {ENOENT, 2},   {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},       {EACCES, 5},
+               {EEXIST, 5},  {EISDIR, 5},   {EROFS, 5},        {EBADF, 6},    {EIO, 101},        {ENOSPC, 101},
+               {EPIPE, 101}, {ENOMEM, 217}, {EFAULT, 217},     {EINVAL, 218}, {ENOTDIR, ENOTDIR}};
   for (const auto& c : cases) EXPECT_EQ(IoCodeFromErrno(c.error_number), c.code) << c.error_number;
 }
 

@@ -14,22 +14,14 @@ TEST(PipeColourCode, EachRuleReadsTheSameCharactersItsOwnWay) {
     std::string chars;
     int standard, digits_only, coded_writer, pause_prompt, document;
   } cases[] = {
-      {"00", 0, 0, 0, 0, 0},
-      {"07", 7, 7, 7, 7, 7},
-      {"15", 15, 15, 15, 15, 15},
-      {"23", 23, 23, 23, 23, 23},
-      {"24", -1, -1, 24, -1, -1},     // the writer reaches the bright backgrounds
-      {"99", -1, -1, 99, -1, -1},
-      {"x5", 5, -1, 5, 5, 5},         // in a drawing, text
-      {" 5", 5, -1, 5, 5, 5},
-      {"$F", 15, -1, 15, -1, 15},     // the pause prompt shows "$" and "&"
-      {"&7", 7, -1, 7, -1, 7},
-      {"+0", -1, -1, -1, -1, 0},      // the document: any zero is colour 0
-      {" 0", -1, -1, -1, -1, 0},
-      {"-1", -1, -1, 255, -1, -1},    // the writer keeps the low eight bits
-      {"ab", -1, -1, -1, -1, -1},     // no number at all: text everywhere
-      {"--", -1, -1, -1, -1, -1},
-      {"1", -1, -1, 1, 1, -1},        // cut short by the end of the text
+      {"00", 0, 0, 0, 0, 0},      {"07", 7, 7, 7, 7, 7},       {"15", 15, 15, 15, 15, 15},
+      {"23", 23, 23, 23, 23, 23}, {"24", -1, -1, 24, -1, -1},   // the writer reaches the bright backgrounds
+      {"99", -1, -1, 99, -1, -1}, {"x5", 5, -1, 5, 5, 5},       // in a drawing, text
+      {" 5", 5, -1, 5, 5, 5},     {"$F", 15, -1, 15, -1, 15},   // the pause prompt shows "$" and "&"
+      {"&7", 7, -1, 7, -1, 7},    {"+0", -1, -1, -1, -1, 0},    // the document: any zero is colour 0
+      {" 0", -1, -1, -1, -1, 0},  {"-1", -1, -1, 255, -1, -1},  // the writer keeps the low eight bits
+      {"ab", -1, -1, -1, -1, -1},                               // no number at all: text everywhere
+      {"--", -1, -1, -1, -1, -1}, {"1", -1, -1, 1, 1, -1},      // cut short by the end of the text
       {"", -1, -1, -1, -1, -1},
   };
   for (const auto& c : cases) {

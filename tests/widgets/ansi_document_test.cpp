@@ -63,7 +63,7 @@ TEST(AnsiDocument, ALineCountsOnceSomethingFollowsTheMoveOntoIt) {
       {"abc\r\nd\r\n\r\n", 3},
       {std::string(80, 'x'), 1},
       {std::string(81, 'x'), 2},
-      {"\x1b[10B", 1},   // a move alone does not count
+      {"\x1b[10B", 1},  // a move alone does not count
       {"\x1b[10Bx", 11},
   };
   for (const LinesCase& c : cases) EXPECT_EQ(Parse(c.text)->Lines, c.lines) << c.text.size() << " bytes";
@@ -172,7 +172,9 @@ TEST(AnsiDocument, LineBreaksNeverCountAsPipeCodeCharacters) {
 }
 
 TEST(AnsiDocument, EscapeFollowedByAnythingButBracketIsDropped) {
-  auto document = Parse("\x1bXab\x0c" "c");
+  auto document = Parse(
+      "\x1bXab\x0c"
+      "c");
   EXPECT_EQ(LineText(*document, 1, 1, 3), "abc") << "the form feed is ignored too";
 }
 
@@ -188,7 +190,10 @@ TEST(AnsiDocument, EraseToEndOfLineBlanksInTheCurrentAttributeAndStays) {
 
 TEST(AnsiDocument, EndOfTextStopsLoadingBeforeWhatFollows) {
   bool stopped = false;
-  auto document = Parse("ab\x1a" "SAUCE00", &stopped);
+  auto document = Parse(
+      "ab\x1a"
+      "SAUCE00",
+      &stopped);
   EXPECT_TRUE(stopped);
   EXPECT_EQ(LineText(*document, 1, 1, 3), std::string("ab\0", 3));
 }
@@ -263,7 +268,12 @@ class AnsiDocumentDrawing : public WidgetFixture {};
 
 TEST_F(AnsiDocumentDrawing, DrawLineShowsColumns1To79InTheirAttributes) {
   FillScreen();
-  auto document = Parse("\x1b[1;31mA\xFF" "\x1b[0m" "\x1b[1;78H" "yz" "\r\n\x1b[44mB");
+  auto document = Parse(
+      "\x1b[1;31mA\xFF"
+      "\x1b[0m"
+      "\x1b[1;78H"
+      "yz"
+      "\r\n\x1b[44mB");
   document->DrawLine(4, 1, true);
   EXPECT_EQ(CellChar(1, 4), 'A');
   EXPECT_EQ(CellAttr(1, 4), 12);

@@ -375,7 +375,10 @@ TEST_F(ViewerSaveTest, NoEmptyNameNoCancelledDialog) {
 
 TEST_F(ViewerSaveTest, EnterTwiceSaves) {
   std::string source = Article(3);
-  View(source, "\x13" "twice.txt\r\r" + Keys::Escape);
+  View(source,
+       "\x13"
+       "twice.txt\r\r" +
+           Keys::Escape);
   EXPECT_EQ(ReadFile(dir_ + "/twice.txt"), "line 1\nline 2\nline 3\n");
 }
 
@@ -414,7 +417,9 @@ TEST_F(ViewerSaveTest, TheKeyRowSaysWhatBecameOfTheSave) {
   settings_.RefusesName = RefuseAll;
   std::string said;
   before_stage_ = [&] { said = RowText(25); };
-  ViewInStages(source, {"\x13" "fine.txt\ry", Keys::Escape});
+  ViewInStages(source, {"\x13"
+                        "fine.txt\ry",
+                        Keys::Escape});
   EXPECT_NE(said.find("not saved: name refused"), std::string::npos) << "a name the magazine keeps for itself";
   EXPECT_FALSE(IsFile(ShortStr(dir_ + "/fine.txt")));
   EXPECT_EQ(ReadFile(dir_ + "/taken.txt"), "mine");
@@ -425,8 +430,8 @@ TEST_F(ViewerSaveTest, ANameThatLeavesTheFolderWritesNothing) {
   ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
   std::string base = dir_.substr(dir_.rfind('/') + 1);
   std::set<std::string> before = Listing(dir_);
-  const std::string names[] = {"../" + base + "-escaped.txt", "sub/inner.txt", "/tmp/" + base + "-absolute.txt",
-                               ".", "..", "./sneaky.txt"};
+  const std::string names[] = {
+      "../" + base + "-escaped.txt", "sub/inner.txt", "/tmp/" + base + "-absolute.txt", ".", "..", "./sneaky.txt"};
   for (const std::string& name : names) {
     Save(source, name);
     EXPECT_EQ(Listing(dir_), before) << name;
@@ -438,10 +443,11 @@ TEST_F(ViewerSaveTest, ANameThatLeavesTheFolderWritesNothing) {
 
 TEST(SafeFileName, OnlyAPlainNameInsideTheFolderPasses) {
   const std::pair<std::string, bool> cases[] = {
-      {"article.txt", true},   {"my notes", true},      {"\x82t\x82.txt", true}, {"...", true},
-      {"", false},             {".", false},            {"..", false},           {"a/b", false},
-      {"/etc/passwd", false},  {"../x", false},         {"tab\there", false},    {std::string("nul\0x", 5), false},
-      {"esc\x1b[2J", false},   {"del\x7f", false},      {"line\n", false},
+      {"article.txt", true}, {"my notes", true},   {"\x82t\x82.txt", true},
+      {"...", true},         {"", false},          {".", false},
+      {"..", false},         {"a/b", false},       {"/etc/passwd", false},
+      {"../x", false},       {"tab\there", false}, {std::string("nul\0x", 5), false},
+      {"esc\x1b[2J", false}, {"del\x7f", false},   {"line\n", false},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(IsSafeFileName(ShortStr(name)), safe) << name;
 }
@@ -510,13 +516,13 @@ struct PercentCase {
 TEST(PercentBar, RoundsToTheNearestWithHalvesToEven) {
   const RecPercent bar{35, '\xDF', 8, '\xDF', 7, {}};
   const PercentCase cases[] = {
-      {16, 40, 14, 40}, {32, 40, 28, 80}, {40, 40, 35, 100}, {10, 10, 35, 100},
-      {1, 8, 4, 12},    // 4.375 and 12.5: the half goes down to the even 12
-      {3, 8, 13, 38},   // 13.125 and 37.5: the half goes up to the even 38
-      {1, 2, 18, 50},   // 17.5 goes up to the even 18
-      {5, 14, 12, 36},  // 12.5 goes down to the even 12
-      {199, 200, 35, 100},  // 99.5 gives 100
-      {0, 40, 0, 0},    {16, 0, 0, 0},
+      {16, 40, 14, 40},    {32, 40, 28, 80}, {40, 40, 35, 100},
+      {10, 10, 35, 100},   {1, 8, 4, 12},  // 4.375 and 12.5: the half goes down to the even 12
+      {3, 8, 13, 38},                      // 13.125 and 37.5: the half goes up to the even 38
+      {1, 2, 18, 50},                      // 17.5 goes up to the even 18
+      {5, 14, 12, 36},                     // 12.5 goes down to the even 12
+      {199, 200, 35, 100},                 // 99.5 gives 100
+      {0, 40, 0, 0},       {16, 0, 0, 0},
   };
   for (const PercentCase& c : cases) {
     int filled = -1;

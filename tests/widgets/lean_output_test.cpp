@@ -85,7 +85,8 @@ class LeanOutputTest : public ::testing::Test {
       for (int x = 1; x <= 80; ++x) {
         char ch = CellChar(x, y);
         std::uint8_t attr = CellAttr(x, y);
-        const std::uint32_t glyph = utf8_ ? Cp437ToUnicode(static_cast<std::uint8_t>(ch)) : static_cast<std::uint8_t>(ch);
+        const std::uint32_t glyph =
+            utf8_ ? Cp437ToUnicode(static_cast<std::uint8_t>(ch)) : static_cast<std::uint8_t>(ch);
         if (terminal_->Glyph(x, y) != glyph) return false;
         int shown = terminal_->Attr(x, y);
         if (ch == ' ' ? (shown & 0xF0) != (attr & 0xF0) : shown != attr) return false;
@@ -117,7 +118,11 @@ TEST_F(LeanOutputTest, EveryPauseShowsWhatTheFlushedDrawingShowed) {
     art += "\r\n";
   }
   const std::string path = dir_ + "/lean-art.ans";
-  { FILE* f = fopen(path.c_str(), "wb"); fwrite(art.data(), 1, art.size(), f); fclose(f); }
+  {
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(art.data(), 1, art.size(), f);
+    fclose(f);
+  }
   std::vector<std::string> pauses[2];
   unsigned long writes[2] = {0, 0};
   std::size_t bytes[2] = {0, 0};
@@ -126,7 +131,10 @@ TEST_F(LeanOutputTest, EveryPauseShowsWhatTheFlushedDrawingShowed) {
     sent_ = 0;
     unsigned long before = ConOut->WriteCalls();
     at_pauses_.clear();
-    SleepHook = [](unsigned) { fixture_->Pump(); fixture_->at_pauses_.push_back(fixture_->Cells()); };
+    SleepHook = [](unsigned) {
+      fixture_->Pump();
+      fixture_->at_pauses_.push_back(fixture_->Cells());
+    };
     DisplayAnsiFile(path, 7);
     SleepMs(1);  // the wait after the drawing
     pauses[lean] = at_pauses_;
@@ -221,7 +229,8 @@ TEST_F(LeanOutputTest, OnlyAWaitSendsTheBuffer) {
 // A restore sends the cells the overlay changed and no others.
 TEST_F(LeanOutputTest, ARestoreSendsOnlyTheCellsThatDiffer) {
   Open(true);
-  for (int row = 1; row <= 25; ++row) WriteAt(1, row, static_cast<std::uint8_t>(16 + row % 7), std::string(79, 'a' + row % 26));
+  for (int row = 1; row <= 25; ++row)
+    WriteAt(1, row, static_cast<std::uint8_t>(16 + row % 7), std::string(79, 'a' + row % 26));
   SleepMs(1);
   Pump();
   TConsoleImageRec saved;

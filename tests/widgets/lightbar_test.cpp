@@ -101,12 +101,9 @@ struct StartCase {
 
 TEST_F(LightbarTest, StartPlacesTheWindow) {
   const StartCase cases[] = {
-      {10, 0, 0, 0},
-      {10, 2, 2, 2},
-      {10, 8, 3, 8},   // inside the last page: the window ends at the last item
-      {10, 10, 0, 0},  // past the last index: item 0 on the first row
-      {10, 99, 0, 0},
-      {4, 3, 0, 3},  // a list shorter than the window never scrolls
+      {10, 0, 0, 0},  {10, 2, 2, 2}, {10, 8, 3, 8},  // inside the last page: the window ends at the last item
+      {10, 10, 0, 0},                                // past the last index: item 0 on the first row
+      {10, 99, 0, 0}, {4, 3, 0, 3},                  // a list shorter than the window never scrolls
   };
   for (const StartCase& c : cases) {
     TBar one;
@@ -225,8 +222,7 @@ TEST_F(LightbarTest, CtrlASearchesOnFromAfterTheMatchAndWrapsToTheStart) {
   const char* menu[] = {"e d i t o r i a l", "a r t i c l e s", "t u t o r i a l s", "a b o u t", "e x i t"};
   for (const char* name : menu) bar.AddItem(name);
   const std::pair<std::string, int> steps[] = {
-      {"a", 0}, {"\x01", 1}, {"\x01", 2}, {"\x01", 3},
-      {"\x01", 3},  // nothing after "a b o u t" holds an A
+      {"a", 0},    {"\x01", 1}, {"\x01", 2}, {"\x01", 3}, {"\x01", 3},  // nothing after "a b o u t" holds an A
       {"\x01", 0},  // past the last index the search starts again at item 0
   };
   for (const auto& [key, expected] : steps) {

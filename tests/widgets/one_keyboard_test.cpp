@@ -90,7 +90,10 @@ TEST_F(OneKeyboardTest, ABurstOfNameEnterAndYSaves) {
   TViewerSettings settings;
   settings.SaveDir = dir_ + "/";
   const std::string article = Write("article.txt", "first line\r\nsecond line\r\n");
-  Type("\x13" "burst.txt\ry" + Keys::Escape);
+  Type(
+      "\x13"
+      "burst.txt\ry" +
+      Keys::Escape);
   AnsiViewer(article, 7, 22, settings);
   EXPECT_EQ(Read(dir_ + "/burst.txt"), "first line\nsecond line\n");
   EXPECT_EQ(KeysLeft(), "");

@@ -153,10 +153,10 @@ class WidgetFixture : public ::testing::Test {
 
   int out_pipe_[2] = {-1, -1};
   int in_pipe_[2] = {-1, -1};
-  std::string output_;                             // every byte drained so far
-  std::vector<unsigned> sleeps_;                   // every pause asked for, in milliseconds
+  std::string output_;                               // every byte drained so far
+  std::vector<unsigned> sleeps_;                     // every pause asked for, in milliseconds
   std::function<void(std::size_t count)> on_sleep_;  // called after each pause is counted
-  std::deque<std::string> stages_;  // keys still to type, stage by stage
+  std::deque<std::string> stages_;                   // keys still to type, stage by stage
   int stages_typed_ = 0;
   std::function<void()> before_stage_;  // called just before each stage after the first
   static inline WidgetFixture* fixture_ = nullptr;

@@ -105,7 +105,7 @@ void WriteInstrument(ByteWriter& out, const Instrument& instrument, int sampleNu
   out.U8(1);
   out.U8(0);
   out.Text(instrument.name, 26);
-  out.U8(0);    // no filter
+  out.U8(0);  // no filter
   out.U8(0);
   out.U8(0);
   out.U8(0);
@@ -237,8 +237,10 @@ std::vector<uint8_t> WriteIt(const Song& song) {
     const Sample& s = song.instruments[i].sample;
     out.PatchU32(dataPointerAt[i], static_cast<uint32_t>(out.Size()));
     for (int16_t frame : s.frames) {
-      if (s.bits == 16) out.U16(frame & 0xFFFF);
-      else out.U8(frame & 0xFF);
+      if (s.bits == 16)
+        out.U16(frame & 0xFFFF);
+      else
+        out.U8(frame & 0xFF);
     }
   }
   return out.Bytes();

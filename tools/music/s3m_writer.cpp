@@ -169,8 +169,10 @@ std::vector<uint8_t> WriteS3m(const Song& song) {
     out.PatchU8(memsegAt[i], static_cast<int>(paragraph >> 16));
     out.PatchU16(memsegAt[i] + 1, static_cast<int>(paragraph & 0xFFFF));
     for (int16_t frame : s.frames) {
-      if (s.bits == 16) out.U16((frame + 32768) & 0xFFFF);
-      else out.U8((frame + 128) & 0xFF);
+      if (s.bits == 16)
+        out.U16((frame + 32768) & 0xFFFF);
+      else
+        out.U8((frame + 128) & 0xFF);
     }
   }
   return out.Bytes();

@@ -52,9 +52,7 @@ struct Cell {
   int volume = -1;     // 0..64, -1 = none
   Effect effect;
 
-  bool Empty() const {
-    return note == kNoNote && instrument == 0 && volume < 0 && effect.kind == EffectKind::None;
-  }
+  bool Empty() const { return note == kNoNote && instrument == 0 && volume < 0 && effect.kind == EffectKind::None; }
 };
 
 struct Pattern {
@@ -64,9 +62,7 @@ struct Pattern {
   std::vector<Cell> cells;  // row-major
 
   Cell& At(int row, int channel) { return cells[static_cast<size_t>(row * channels + channel)]; }
-  const Cell& At(int row, int channel) const {
-    return cells[static_cast<size_t>(row * channels + channel)];
-  }
+  const Cell& At(int row, int channel) const { return cells[static_cast<size_t>(row * channels + channel)]; }
 };
 
 // Volume envelope in ticks and 0..64 levels; the sustain point holds until
@@ -80,20 +76,20 @@ struct Envelope {
 struct Sample {
   std::vector<int16_t> frames;  // 8-bit samples hold -128..127
   int bits = 8;
-  double rate = 8363.0;         // playback rate at C-5
+  double rate = 8363.0;  // playback rate at C-5
   bool loop = false;
   size_t loopStart = 0;
-  size_t loopEnd = 0;           // one past the last looped frame
+  size_t loopEnd = 0;  // one past the last looped frame
 };
 
 struct Instrument {
-  std::string key;               // name used in the song description
-  std::string name;              // name stored in the module
+  std::string key;   // name used in the song description
+  std::string name;  // name stored in the module
   std::map<std::string, std::string> recipe;
   int volume = 64;
-  int pan = -1;                  // 0..64, -1 = channel's own
+  int pan = -1;  // 0..64, -1 = channel's own
   Envelope envelope;
-  int fadeTicks = 0;             // 0 = no fade after release
+  int fadeTicks = 0;  // 0 = no fade after release
   Sample sample;
 };
 
@@ -102,19 +98,19 @@ enum class Format { Xm, S3m, It };
 struct Song {
   std::string title;
   Format format = Format::Xm;
-  std::string output;            // file name of the module
+  std::string output;  // file name of the module
   int channels = 8;
   int speed = 6;
   int tempo = 125;
-  int globalVolume = 64;         // 0..64
-  int mixVolume = 48;            // S3M master and IT mix volume
-  std::string message;           // lines separated by '\n'
-  std::vector<int> channelPan;   // 0..64 per channel
-  long targetSize = 0;           // bytes, 0 = as it comes
-  std::string fillInstrument;    // its sample length is fitted to targetSize
+  int globalVolume = 64;        // 0..64
+  int mixVolume = 48;           // S3M master and IT mix volume
+  std::string message;          // lines separated by '\n'
+  std::vector<int> channelPan;  // 0..64 per channel
+  long targetSize = 0;          // bytes, 0 = as it comes
+  std::string fillInstrument;   // its sample length is fitted to targetSize
   std::vector<Instrument> instruments;
   std::vector<Pattern> patterns;
-  std::vector<int> order;        // pattern indices
+  std::vector<int> order;  // pattern indices
 };
 
 }  // namespace vesk::music

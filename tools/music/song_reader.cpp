@@ -32,15 +32,24 @@ struct Mnemonic {
 };
 
 constexpr Mnemonic kEffects[] = {
-    {"arp", EffectKind::Arpeggio},     {"pup", EffectKind::PortaUp},
-    {"pdn", EffectKind::PortaDown},    {"gli", EffectKind::TonePorta},
-    {"vib", EffectKind::Vibrato},      {"gvs", EffectKind::TonePortaVolumeSlide},
-    {"vvs", EffectKind::VibratoVolumeSlide}, {"trm", EffectKind::Tremolo},
-    {"vsl", EffectKind::VolumeSlide},  {"fvu", EffectKind::FineVolumeUp},
-    {"fvd", EffectKind::FineVolumeDown}, {"ofs", EffectKind::SampleOffset},
-    {"pan", EffectKind::Panning},      {"spd", EffectKind::Speed},
-    {"bpm", EffectKind::Tempo},        {"cut", EffectKind::NoteCut},
-    {"dly", EffectKind::NoteDelay},    {"rtg", EffectKind::Retrigger},
+    {"arp", EffectKind::Arpeggio},
+    {"pup", EffectKind::PortaUp},
+    {"pdn", EffectKind::PortaDown},
+    {"gli", EffectKind::TonePorta},
+    {"vib", EffectKind::Vibrato},
+    {"gvs", EffectKind::TonePortaVolumeSlide},
+    {"vvs", EffectKind::VibratoVolumeSlide},
+    {"trm", EffectKind::Tremolo},
+    {"vsl", EffectKind::VolumeSlide},
+    {"fvu", EffectKind::FineVolumeUp},
+    {"fvd", EffectKind::FineVolumeDown},
+    {"ofs", EffectKind::SampleOffset},
+    {"pan", EffectKind::Panning},
+    {"spd", EffectKind::Speed},
+    {"bpm", EffectKind::Tempo},
+    {"cut", EffectKind::NoteCut},
+    {"dly", EffectKind::NoteDelay},
+    {"rtg", EffectKind::Retrigger},
     {"gvl", EffectKind::GlobalVolume},
 };
 
@@ -132,10 +141,14 @@ class Reader {
       song_.title = w[1];
     } else if (key == "format") {
       Expect(w, 2);
-      if (w[1] == "xm") song_.format = Format::Xm;
-      else if (w[1] == "s3m") song_.format = Format::S3m;
-      else if (w[1] == "it") song_.format = Format::It;
-      else Fail("unknown format " + w[1]);
+      if (w[1] == "xm")
+        song_.format = Format::Xm;
+      else if (w[1] == "s3m")
+        song_.format = Format::S3m;
+      else if (w[1] == "it")
+        song_.format = Format::It;
+      else
+        Fail("unknown format " + w[1]);
     } else if (key == "output") {
       Expect(w, 2);
       if (w[1].find('/') != std::string::npos) Fail("output is a plain file name");
@@ -443,8 +456,7 @@ int ParseNoteName(const std::string& name) {
   static const char* const kNames = "C-C#D-D#E-F-F#G-G#A-A#B-";
   if (name.size() != 3 || !std::isdigit(static_cast<unsigned char>(name[2]))) return -1;
   for (int semitone = 0; semitone < 12; ++semitone) {
-    if (name[0] == kNames[semitone * 2] && name[1] == kNames[semitone * 2 + 1])
-      return (name[2] - '0') * 12 + semitone;
+    if (name[0] == kNames[semitone * 2] && name[1] == kNames[semitone * 2 + 1]) return (name[2] - '0') * 12 + semitone;
   }
   return -1;
 }

@@ -44,8 +44,7 @@ uint64_t HashName(const std::string& text) {
 
 class Recipe {
  public:
-  Recipe(const std::string& key, const std::map<std::string, std::string>& values)
-      : key_(key), values_(values) {}
+  Recipe(const std::string& key, const std::map<std::string, std::string>& values) : key_(key), values_(values) {}
 
   double Number(const std::string& name, double fallback) {
     used_.push_back(name);
@@ -184,8 +183,7 @@ double HighpassGain(double f, double cutoff) {
 
 std::vector<double> VoiceDetunes(int voices, double spread) {
   std::vector<double> cents;
-  for (int v = 0; v < voices; ++v)
-    cents.push_back(voices == 1 ? 0.0 : spread * (double(v) / (voices - 1) - 0.5));
+  for (int v = 0; v < voices; ++v) cents.push_back(voices == 1 ? 0.0 : spread * (double(v) / (voices - 1) - 0.5));
   return cents;
 }
 
@@ -241,11 +239,16 @@ Sample Chip(Recipe& r) {
   for (int n = 0; n < cycle; ++n) {
     double phase = double(n) / cycle;
     double v = 0;
-    if (wave == "square" || wave == "pulse") v = phase < (wave == "square" ? 0.5 : duty) ? 1.0 : -1.0;
-    else if (wave == "saw") v = 2.0 * phase - 1.0;
-    else if (wave == "tri") v = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
-    else if (wave == "sine") v = std::sin(2.0 * kPi * phase);
-    else throw std::runtime_error("instrument " + r.Key() + ": unknown chip wave " + wave);
+    if (wave == "square" || wave == "pulse")
+      v = phase < (wave == "square" ? 0.5 : duty) ? 1.0 : -1.0;
+    else if (wave == "saw")
+      v = 2.0 * phase - 1.0;
+    else if (wave == "tri")
+      v = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+    else if (wave == "sine")
+      v = std::sin(2.0 * kPi * phase);
+    else
+      throw std::runtime_error("instrument " + r.Key() + ": unknown chip wave " + wave);
     frames[static_cast<size_t>(n)] = v;
   }
   Shape(frames, r);
@@ -407,8 +410,7 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
         fmPhase = std::fmod(fmPhase + f * fmRatio / rate, 1.0);
       }
       // A pulse whose width sweeps slowly: the moving, chorused chip lead.
-      double width = pwmRate > 0 ? std::clamp(duty + pwmDepth * std::sin(2.0 * kPi * pwmRate * t), 0.04, 0.96)
-                                 : duty;
+      double width = pwmRate > 0 ? std::clamp(duty + pwmDepth * std::sin(2.0 * kPi * pwmRate * t), 0.04, 0.96) : duty;
       for (size_t v = 0; v < detunes.size(); ++v) {
         double vf = f * std::pow(2.0, detunes[v] / 1200.0);
         double dt = vf / rate;
@@ -488,8 +490,7 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
 
 }  // namespace
 
-Sample Synthesize(const std::string& key, const std::map<std::string, std::string>& values,
-                  size_t framesOverride) {
+Sample Synthesize(const std::string& key, const std::map<std::string, std::string>& values, size_t framesOverride) {
   Recipe recipe(key, values);
   Random random(static_cast<uint64_t>(recipe.Number("seed", 0)) ^ HashName(key));
   std::string type = recipe.Text("type", "oneshot");
@@ -504,8 +505,7 @@ Sample Synthesize(const std::string& key, const std::map<std::string, std::strin
   } else {
     throw std::runtime_error("instrument " + key + ": unknown type " + type);
   }
-  if (sample.bits != 8 && sample.bits != 16)
-    throw std::runtime_error("instrument " + key + ": bits must be 8 or 16");
+  if (sample.bits != 8 && sample.bits != 16) throw std::runtime_error("instrument " + key + ": bits must be 8 or 16");
   recipe.CheckAllUsed();
   return sample;
 }

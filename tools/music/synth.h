@@ -14,7 +14,6 @@ namespace vesk::music {
 // Renders the recipe. A non-zero frame count replaces the recipe's length
 // (used to fit a module to its size). Throws std::runtime_error on a bad
 // recipe.
-Sample Synthesize(const std::string& key, const std::map<std::string, std::string>& recipe,
-                  size_t framesOverride = 0);
+Sample Synthesize(const std::string& key, const std::map<std::string, std::string>& recipe, size_t framesOverride = 0);
 
 }  // namespace vesk::music

@@ -146,8 +146,10 @@ void WriteInstrument(ByteWriter& out, const Instrument& instrument) {
   for (int16_t frame : s.frames) {
     int delta = frame - previous;
     previous = frame;
-    if (s.bits == 16) out.U16(delta & 0xFFFF);
-    else out.U8(delta & 0xFF);
+    if (s.bits == 16)
+      out.U16(delta & 0xFFFF);
+    else
+      out.U8(delta & 0xFF);
   }
 }
 

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     e2e::Terminal term(options);
     int col = 0, row = 0;
     if (term.WaitFor([&] { return term.Find("e x i t", col, row) && col == 53; }, 30000)) {
-      term.Pump(700);  // let the highlight's wave settle for a moment
+      term.Pump(700);                            // let the highlight's wave settle for a moment
       static const char kDigits[] = "04261537";  // PC colour to SGR digit
       std::string out = "\x1b[0m";
       for (int y = 1; y <= 25; ++y) {
