@@ -85,12 +85,19 @@ double CycleFrames(const Sample& sample, const std::map<std::string, std::string
   return sample.rate / hz;
 }
 
-class SongSamples : public ::testing::TestWithParam<ExpectedModule> {};
+class SongSamples : public ::testing::TestWithParam<ExpectedModule> {
+ protected:
+  // The song source of the module under test, read whole.
+  void ReadSongSource(vesk::music::Song& song) {
+    std::vector<char> text = ReadFile(std::string(VESK_SONGS_DIR) + "/" + GetParam().song);
+    ASSERT_FALSE(text.empty());
+    song = vesk::music::ReadSong(std::string(text.data(), text.size()));
+  }
+};
 
 TEST_P(SongSamples, LoopedTonesStartCentred) {
-  std::vector<char> text = ReadFile(std::string(VESK_SONGS_DIR) + "/" + GetParam().song);
-  ASSERT_FALSE(text.empty());
-  vesk::music::Song song = vesk::music::ReadSong(std::string(text.data(), text.size()));
+  vesk::music::Song song;
+  ASSERT_NO_FATAL_FAILURE(ReadSongSource(song));
   int tones = 0;
   for (const vesk::music::Instrument& instrument : song.instruments) {
     auto noise = instrument.recipe.find("noise");
@@ -106,9 +113,8 @@ TEST_P(SongSamples, LoopedTonesStartCentred) {
 }
 
 TEST_P(SongSamples, OneShotsEndNearZero) {
-  std::vector<char> text = ReadFile(std::string(VESK_SONGS_DIR) + "/" + GetParam().song);
-  ASSERT_FALSE(text.empty());
-  vesk::music::Song song = vesk::music::ReadSong(std::string(text.data(), text.size()));
+  vesk::music::Song song;
+  ASSERT_NO_FATAL_FAILURE(ReadSongSource(song));
   int oneShots = 0;
   for (const vesk::music::Instrument& instrument : song.instruments) {
     Sample sample = vesk::music::Synthesize(instrument.key, instrument.recipe);
