@@ -28,6 +28,8 @@ volatile sig_atomic_t g_window_resized = 0;
 // What LeavePageNow has to undo; kept equal to the device's own state.
 volatile sig_atomic_t g_page_fd = -1;
 volatile sig_atomic_t g_alternate_on = 0;
+// A synchronized update was begun on the page. It stays set after the update's
+// end, since a resize may have dropped that end before it went out.
 volatile sig_atomic_t g_sync_on = 0;
 
 void OnWindowResized(int) { g_window_resized = 1; }
@@ -236,7 +238,8 @@ void TOutputLinux::Flush() {
 
 void TOutputLinux::Deliver() {
   // After a change of window size the queued bytes aim at the old place; the
-  // mirror already holds them, and the repaint that follows draws them.
+  // mirror already holds their cells, and the repaint that follows draws them.
+  // What they set besides cells, the repaint or the way out sets again.
   if (page_ && g_window_resized && is_terminal_) {
     pending_.clear();
     return;
@@ -566,9 +569,10 @@ bool TOutputLinux::ServiceResize() {
   g_window_resized = 0;
   if (!page_ || !is_terminal_) return false;
   pending_.clear();  // aimed at the old place; the repaint draws it from the mirror
+  // A window that gives no size keeps the page where it was; the repaint is
+  // owed all the same, for the bytes dropped since the signal.
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
-  SetWindow(size.ws_row, size.ws_col);
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) SetWindow(size.ws_row, size.ws_col);
   Repaint();
   return true;
 }
@@ -665,7 +669,6 @@ void TOutputLinux::EndInstant() {
   if (--instant_depth_ == 0 && sync_supported_ && page_) {
     Enqueue("\x1b[?2026l");
     Flush();
-    g_sync_on = 0;
   }
 }
 
@@ -673,7 +676,9 @@ void TOutputLinux::LeavePage() {
   if (!page_) return;
   Deliver();
   std::string bytes;
-  if (instant_depth_ > 0 && sync_supported_) bytes += "\x1b[?2026l";
+  // Also with no update open: the end of the last one may have been queued
+  // while a resize was pending, and dropped with the rest.
+  if (sync_supported_) bytes += "\x1b[?2026l";
   bytes += "\x1b[r\x1b[?25h";
   if (alternate_) bytes += "\x1b[?1049l";
   bytes += kLeaveTail;

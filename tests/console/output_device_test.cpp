@@ -1,6 +1,11 @@
 #include "console/output_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -297,4 +302,76 @@ TEST_F(OutputDevice, ARepaintDrawsTheMirrorAtTheNewPlaceInOneWrite) {
   EXPECT_NE(sent.find("\x1b[25;2H" + std::string(79, ' ') + "\x1b[93;44m\xE2\x96\x88\x1b[37;40m\x1b[1;2H"),
             std::string::npos);
   EXPECT_EQ(sent.substr(sent.size() - 14), "\x1b[?25l\x1b[?2026l");
+}
+
+// The page on a pseudo-terminal, where a change of window size counts: the
+// bytes queued after it are dropped, and the repaint or the way out must make
+// good what they held besides cells.
+class OutputOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    InstallResizeHandler();
+    ConOut = new TOutput(true, slave_);
+    ConOut->SetSyncSupported(true);
+    Drain();
+  }
+  void TearDown() override {
+    ConOut->ServiceResize();
+    delete ConOut;
+    ConOut = nullptr;
+    signal(SIGWINCH, SIG_DFL);
+    close(slave_);
+    close(master_);
+  }
+  std::string Drain() { return ReadWaiting(master_); }
+  // The window takes a new size, and the program is told as a terminal tells it.
+  void Resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    raise(SIGWINCH);
+  }
+  // Whether the terminal is out of synchronized output after `sent`.
+  static bool SyncEnded(const std::string& sent) {
+    const std::size_t begun = sent.rfind("\x1b[?2026h");
+    const std::size_t ended = sent.rfind("\x1b[?2026l");
+    return ended != std::string::npos && (begun == std::string::npos || ended > begun);
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST_F(OutputOnTerminal, TheWayOutEndsAnUpdateWhoseEndAResizeDropped) {
+  ConOut->BeginInstant();
+  ConOut->PutText("x");
+  std::string sent = Drain();
+  ASSERT_FALSE(SyncEnded(sent) || sent.find("\x1b[?2026h") == std::string::npos) << "the update has begun";
+  Resize(30, 100);
+  ConOut->EndInstant();
+  ConOut->LeavePage();
+  sent += Drain();
+  EXPECT_TRUE(SyncEnded(sent)) << sent;
+}
+
+// A window that answers 0x0 for its size gives the page no new place, yet what
+// was dropped since the signal is drawn again, the end of the update with it.
+TEST_F(OutputOnTerminal, AWindowWithoutASizeStillGetsWhatTheResizeDropped) {
+  ConOut->BeginInstant();
+  ConOut->PutTextAt(1, 1, 7, "x");
+  Resize(0, 0);
+  ConOut->PutTextAt(10, 5, 0x1E, "late");
+  ConOut->EndInstant();
+  EXPECT_TRUE(ConOut->ServiceResize());
+  const std::string sent = Drain();
+  EXPECT_NE(sent.find("\x1b[5;1H" + std::string(9, ' ') + "\x1b[1;33;44mlate"), std::string::npos) << sent;
+  EXPECT_TRUE(SyncEnded(sent)) << sent;
+  EXPECT_EQ(ConOut->WindowRows(), 25);
+  EXPECT_EQ(ConOut->WindowCols(), 80);
 }
