@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -634,8 +635,16 @@ void TOutputLinux::ScrollRows(int top, int bottom, int lines) {
   }
 }
 
-void TOutputLinux::DumpMirror() const {
+void TOutputLinux::DumpMirror() {
   if (mirror_file_.empty()) return;
+  // A stray VESK_MIRROR_FILE must cost no one a file: the copy only goes where
+  // nothing is, or over the copy this run left there; anything else ends it.
+  struct stat there {};
+  if (lstat(mirror_file_.c_str(), &there) == 0 &&
+      (!S_ISREG(there.st_mode) || there.st_dev != mirror_dev_ || there.st_ino != mirror_ino_)) {
+    mirror_file_.clear();
+    return;
+  }
   std::string bytes = std::to_string(win_rows_) + " " + std::to_string(win_cols_) + " " + std::to_string(top_ + 1) +
                       " " + std::to_string(left_ + 1) + "\n";
   for (int y = 0; y < 25; ++y)
@@ -643,12 +652,24 @@ void TOutputLinux::DumpMirror() const {
       bytes.push_back(static_cast<char>(Cells.Rows[y].Cells[x].Attr));
       bytes.push_back(Cells.Rows[y].Cells[x].Ch);
     }
+  // Made afresh, never through a link: a file already under this name is not ours.
   std::string part = mirror_file_ + ".part";
-  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  struct stat made {};
+  const bool known = fstat(fd, &made) == 0;
+  const bool whole =
+      known && WriteDescriptor(fd, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == bytes.size();
   close(fd);
-  rename(part.c_str(), mirror_file_.c_str());
+  if (whole && rename(part.c_str(), mirror_file_.c_str()) == 0) {
+    mirror_dev_ = made.st_dev;
+    mirror_ino_ = made.st_ino;
+    return;
+  }
+  // Taken away again only while the name still holds the file made here.
+  struct stat left {};
+  if (known && lstat(part.c_str(), &left) == 0 && left.st_dev == made.st_dev && left.st_ino == made.st_ino)
+    unlink(part.c_str());
 }
 
 void TOutputLinux::SetCursorVisible(bool visible) {

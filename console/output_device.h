@@ -197,7 +197,8 @@ class TOutputLinux {
   // Makes `attr` the terminal's renditions.
   void QueueAttr(std::uint8_t attr);
   void ForgetShown();
-  void DumpMirror() const;
+  // Leaves a copy of the mirror at mirror_file_ (a hook for the tests).
+  void DumpMirror();
 
   termios SavedSettings{};
   bool have_saved_settings_ = false;
@@ -229,6 +230,9 @@ class TOutputLinux {
   bool term_attr_known_ = false;
   ShownCell shown_[25][80] = {};
   std::string mirror_file_;  // where each repaint leaves a copy of the mirror, when set
+  // The copy left there last (device and inode), the only file it may replace.
+  std::uint64_t mirror_dev_ = 0;
+  std::uint64_t mirror_ino_ = 0;
 };
 
 // The program's device: the Linux one, under the name the rest of the code uses.

@@ -5,9 +5,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "console_fixture.h"
 
@@ -374,4 +378,69 @@ TEST_F(OutputOnTerminal, AWindowWithoutASizeStillGetsWhatTheResizeDropped) {
   EXPECT_TRUE(SyncEnded(sent)) << sent;
   EXPECT_EQ(ConOut->WindowRows(), 25);
   EXPECT_EQ(ConOut->WindowCols(), 80);
+}
+
+namespace {
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+}  // namespace
+
+// VESK_MIRROR_FILE makes each repaint leave a copy of the mirror, for the tests
+// that compare a terminal's window with it. A stray variable must cost no one a
+// file: the copy goes only where no file is, or over the copy the run left.
+TEST_F(OutputDevice, TheMirrorCopyNeverTakesAFileThatIsNotItsOwn) {
+  char dir_template[] = "/tmp/vesk-mirror-XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  const std::string target = dir + "/mirror.bin";
+  const std::string victim = dir + "/victim.txt";
+  const struct {
+    const char* what;
+    void (*place)(const std::string& target, const std::string& victim);
+  } cases[] = {
+      {"a file of someone's", [](const std::string& target, const std::string&) { std::ofstream(target) << "mine"; }},
+      {"a link at the name", [](const std::string& target,
+                                const std::string& victim) { ASSERT_EQ(symlink(victim.c_str(), target.c_str()), 0); }},
+      {"a link at the scratch name",
+       [](const std::string& target, const std::string& victim) {
+         ASSERT_EQ(symlink(victim.c_str(), (target + ".part").c_str()), 0);
+       }},
+      {"a folder at the name",
+       [](const std::string& target, const std::string&) { ASSERT_EQ(mkdir(target.c_str(), 0755), 0); }},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(victim) << "mine";
+    c.place(target, victim);
+    setenv("VESK_MIRROR_FILE", target.c_str(), 1);
+    delete ConOut;
+    ConOut = new TOutput(true, out_pipe_[1]);
+    ConOut->PutTextAt(1, 1, 7, "page");
+    ConOut->Repaint();
+    ConOut->Repaint();
+    EXPECT_TRUE(FileText(victim) == "mine") << c.what << ": the file a link points at";
+    const std::string there = FileText(target);
+    EXPECT_TRUE(there.empty() || there == "mine") << c.what << ": the file at the name";
+    unlink((target + ".part").c_str());
+    if (unlink(target.c_str()) != 0) rmdir(target.c_str());
+  }
+  // Where no file is, each repaint leaves its copy, over the one before.
+  delete ConOut;
+  ConOut = new TOutput(true, out_pipe_[1]);
+  ConOut->Repaint();
+  const std::string first = FileText(target);
+  EXPECT_EQ(first.substr(0, first.find('\n')), "25 80 1 1");
+  EXPECT_EQ(first.size(), first.find('\n') + 1 + 25 * 80 * 2);
+  ConOut->PutTextAt(1, 1, 7, "page");
+  ConOut->Repaint();
+  const std::string second = FileText(target);
+  std::string cells;  // glyph and attribute of the first four cells
+  for (char ch : std::string("page")) cells += std::string{'\x07', ch};
+  EXPECT_EQ(second.substr(second.find('\n') + 1, 8), cells);
+  unsetenv("VESK_MIRROR_FILE");
+  unlink(target.c_str());
+  unlink(victim.c_str());
+  rmdir(dir.c_str());
 }

@@ -137,6 +137,9 @@ Terminal::Terminal(const Options& options) : options_(options) {
   for (const auto& [key, value] : options_.env) env_strings.push_back(key + "=" + value);
   if (options_.mirror) {
     mirror_path_ = options_.program_dir + "/mirror.bin";
+    // A run writes its copy only where no file is, or over the copy it left itself.
+    unlink(mirror_path_.c_str());
+    unlink((mirror_path_ + ".part").c_str());
     env_strings.push_back("VESK_MIRROR_FILE=" + mirror_path_);
   }
   std::vector<std::string> arg_strings = {exe};
