@@ -2,6 +2,7 @@
 #include "widgets/save_as_text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +24,7 @@ class LineReader {
   explicit LineReader(int fd) : fd_(fd) {}
 
   // False at the end of the file. Characters past the 255th of a line are
-  // skipped. A read error ends the file and is remembered.
+  // skipped. A read error ends the file, and its errno value is remembered.
   bool Next(ShortStr& line) {
     line.clear();
     bool any = false;
@@ -39,7 +40,7 @@ class LineReader {
       if (line.size() < kLineLimit) line += static_cast<char>(ch);
     }
   }
-  bool Failed() const { return failed_; }
+  int Error() const { return error_; }
 
  private:
   int Peek() {
@@ -55,7 +56,7 @@ class LineReader {
     ssize_t got;
     do got = read(fd_, buffer_, sizeof buffer_);
     while (got < 0 && errno == EINTR);
-    if (got < 0) failed_ = true;
+    if (got < 0) error_ = errno;
     pos_ = 0;
     len_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     return len_ > 0;
@@ -65,7 +66,7 @@ class LineReader {
   char buffer_[4096];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -129,27 +130,40 @@ bool SaveAsText(std::string_view source_path, std::string_view target_path, int&
     close(in);
     return false;
   }
+  struct stat made {};
+  const bool known = fstat(out, &made) == 0;
   LineReader reader(in);
   std::string copy;
   ShortStr line;
   bool ok = true;
+  // Each failure is reported by the errno value it set, taken where it happened.
   while (ok && reader.Next(line)) {
     copy.append(StripAnsiColours(RemovePipeColours(line)).view());
     copy.push_back('\n');
     if (copy.size() >= 4096) {
       ok = WriteAll(out, copy);
+      if (!ok) error = errno;
       copy.clear();
     }
   }
-  if (ok) ok = !reader.Failed() && WriteAll(out, copy);
-  if (!ok) error = reader.Failed() ? EIO : errno;
+  if (ok && reader.Error() != 0) {
+    ok = false;
+    error = reader.Error();
+  }
+  if (ok && !WriteAll(out, copy)) {
+    ok = false;
+    error = errno;
+  }
   if (close(out) != 0 && ok) {
     ok = false;
     error = errno;
   }
   close(in);
-  // A copy that could not be written whole is not left behind as if it were the article.
-  if (!ok) unlink(target.c_str());
+  // A copy that could not be written whole is not left behind as if it were the
+  // article; only the file made here goes, never one that took its name since.
+  struct stat there {};
+  if (!ok && known && lstat(target.c_str(), &there) == 0 && there.st_dev == made.st_dev && there.st_ino == made.st_ino)
+    unlink(target.c_str());
   if (ok) error = 0;
   return ok;
 }

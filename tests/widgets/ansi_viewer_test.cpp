@@ -4,8 +4,14 @@
 #include "widgets/ansi_viewer.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <set>
@@ -492,6 +498,42 @@ TEST_F(SaveAsTextTest, ALinkInTheWayIsNotFollowed) {
   ASSERT_EQ(symlink(victim.c_str(), (dir_ + "/link.txt").c_str()), 0);
   EXPECT_FALSE(SaveAsText(ShortStr(source), ShortStr(dir_ + "/link.txt")));
   EXPECT_FALSE(IsFile(ShortStr(victim))) << "a dangling link must not create its target";
+}
+
+// A copy that fails is taken away again, but only while its name still holds
+// it: a file put under that name meanwhile is someone's and stays. The copy is
+// made in a child whose files may not grow past 1 KiB, and it reads a pipe, so
+// that the name can be taken between the creation and the failure.
+TEST_F(SaveAsTextTest, AFailedCopyTakesAwayOnlyItself) {
+  const std::string source = dir_ + "/article.pipe";
+  const std::string target = dir_ + "/out.txt";
+  ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit small{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &small);
+    signal(SIGXFSZ, SIG_IGN);
+    int error = 0;
+    const bool saved = SaveAsText(source, target, error);
+    _exit(saved ? 0 : error == EFBIG ? 1 : 2);
+  }
+  const int article = open(source.c_str(), O_WRONLY);  // waits for the copy to open it
+  ASSERT_GE(article, 0);
+  struct stat info {};
+  for (int tries = 0; tries < 5000 && stat(target.c_str(), &info) != 0; ++tries) usleep(1000);
+  ASSERT_EQ(stat(target.c_str(), &info), 0) << "the copy was made";
+  WriteFile(dir_ + "/theirs.txt", "someone's");
+  ASSERT_EQ(rename((dir_ + "/theirs.txt").c_str(), target.c_str()), 0);
+  std::string lines;
+  while (lines.size() < 8192) lines += "a line of the article\n";
+  ASSERT_EQ(write(article, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(article);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the copy fails, and says the disk is full";
+  EXPECT_EQ(ReadFile(target), "someone's");
 }
 
 TEST(StripAnsiColours, DropsEachSequenceThroughItsM) {
