@@ -96,8 +96,10 @@ class TInputLinux {
   void QueueExtended(std::uint8_t scan_code);
   static std::uint8_t AltCode(char ch) { return AltScanCode(ch); }
   // Puts raw bytes back in front of the undecoded input, as if they had just
-  // been read (keys that came while someone else read the descriptor).
+  // been read (keys that came while someone else read the descriptor). Takes
+  // at most InputRoom bytes.
   void PushInput(std::string_view bytes);
+  std::size_t InputRoom() const { return sizeof ByteRing - static_cast<std::size_t>(ByteCount); }
 
  private:
   // Waits up to `timeout_ms` (-1: no limit) for the descriptor to be readable

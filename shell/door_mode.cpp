@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "console/input_device.h"
 #include "console/telnet_link.h"
@@ -34,11 +36,13 @@ void OnCallerWindowSize(int columns, int rows) {
 
 // Reads the client's answers until it has taken character mode (or a second
 // has passed), so that what its terminal sends next is not held back in a line
-// buffer. Keys typed meanwhile are kept for the keyboard.
+// buffer. Keys typed meanwhile are kept for the keyboard: no more is read than
+// its byte ring can take back, and the rest of a paste waits in the connection.
 void AwaitNegotiation(TelnetLink& link, int fd) {
   std::string keys;
+  const std::size_t room = ConIn->InputRoom();
   const long deadline = MonotonicMs() + kNegotiationMs;
-  while (!link.Settled()) {
+  while (!link.Settled() && keys.size() < room) {
     const long left = deadline - MonotonicMs();
     if (left <= 0) break;
     pollfd ready{fd, POLLIN, 0};
@@ -47,7 +51,7 @@ void AwaitNegotiation(TelnetLink& link, int fd) {
     if (got <= 0) break;
     unsigned char chunk[256];
     errno = 0;
-    const std::size_t count = ReadInput(fd, chunk, sizeof chunk);
+    const std::size_t count = ReadInput(fd, chunk, std::min(sizeof chunk, room - keys.size()));
     if (count == 0 && errno != EAGAIN) break;  // gone already: the keyboard will see it
     keys.append(reinterpret_cast<const char*>(chunk), count);
   }
