@@ -14,6 +14,8 @@ then written to a scratch folder and built with the commands the article gives t
 are run: the fire demo for a bounded number of frames, and in a pseudo-terminal until a key stops it; the dos
 .com programs in a small interpreter of the 8086 instructions and dos services they use. The C door for dos is
 built and run with this machine's gcc, since no dos cross compiler is a Debian package; the check says so.
+systemd units go through systemd-analyze verify (their form alone where it is not installed), and the backup
+script through its shell's -n and shellcheck before it is run the way cron runs it.
 
 Usage: check_listings.py RESOURCES_DIR ARTICLE...
        check_listings.py RESOURCES_DIR --all
@@ -885,9 +887,143 @@ def check_firepi(listings, text, work):
         raise Fault(f"./fbfire without a framebuffer should fail with a message, got status {status}: {err!r}")
 
 
+# systemd units and shell scripts
+
+UNIT_SECTIONS = ("Unit", "Service", "Install")
+MISSING_COMMAND = re.compile(r"Command (\S+) is not executable: No such file or directory$")
+
+
+def check_unit_form(name, body):
+    """A unit file's shape: [Unit], [Service] and [Install] headers, each once, then Key=value lines."""
+    seen = []
+    for number, line in enumerate(body.split("\n"), start=1):
+        stripped = line.strip()
+        if not stripped or stripped[0] in "#;":
+            continue
+        header = re.fullmatch(r"\[(\w+)\]", stripped)
+        if header:
+            if header.group(1) not in UNIT_SECTIONS or header.group(1) in seen:
+                raise Fault(f"{name} line {number}: section [{header.group(1)}] is unknown or comes twice")
+            seen.append(header.group(1))
+        elif not seen:
+            raise Fault(f"{name} line {number}: {stripped!r} comes before any section")
+        elif not re.fullmatch(r"[A-Z][A-Za-z]*=\S.*", stripped):
+            raise Fault(f"{name} line {number}: {stripped!r} is not a Key=value line")
+    if "Service" not in seen:
+        raise Fault(f"{name} has no [Service] section")
+
+
+def verify_unit(name, body, work):
+    """Checks a unit listing with systemd-analyze verify; answers a note when only its form could be checked.
+
+    The programs a unit starts are on the reader's server, not here, so a command the unit names that this
+    machine lacks is the one complaint let through. Complaints about other units (the host's own) are not the
+    listing's.
+    """
+    check_unit_form(name, body)
+    if shutil.which("systemd-analyze") is None:
+        return f"{name}: its form only, systemd-analyze is not installed"
+    status, out, err = run(f"systemd-analyze verify ./{name}", work, expect_ok=False)
+    commands = set(re.findall(r"^Exec\w+=[-@:+!]*(/\S+)", body, re.M))
+    lines = [line.strip() for line in (out + err).split("\n") if name in line]
+    missing = [MISSING_COMMAND.search(line) for line in lines]
+    faults = [line for line, m in zip(lines, missing)
+              if not (m and m.group(1) in commands and not os.path.exists(m.group(1)))]
+    if faults or (status != 0 and not lines):
+        raise Fault(f"systemd-analyze verify {name}: {'; '.join(faults) or (out + err).strip()}")
+    return None
+
+
+def check_shell_script(name, body, work):
+    """Reads a script with the shell its first line names, and with shellcheck when it is installed."""
+    first = body.split("\n", 1)[0]
+    if not first.startswith("#!/"):
+        raise Fault(f"{name} does not start with #! and its shell")
+    run(f"{first[2:].split()[0]} -n {name}", work)
+    if shutil.which("shellcheck") is None:
+        return f"{name}: shellcheck is not installed"
+    status, out, _ = run(f"shellcheck {name}", work, expect_ok=False)
+    if status != 0:
+        raise Fault(f"shellcheck {name}:\n{out.strip()}")
+    return None
+
+
+def check_enigmain(listings, text, work):
+    import datetime
+    import shlex
+    import tarfile
+    unit = listings["enigma-bbs.service"]
+    notes = [verify_unit("enigma-bbs.service", unit, work)]
+    # The unit starts the node that the article's "which node" printed, in the bbs user's clone of the code.
+    shown = re.search(r"bbs\$ which node\n\s*(/\S+)\n", text)
+    started = re.search(r"^ExecStart=(\S+) main\.js$", unit, re.M)
+    if not (shown and started) or shown.group(1) != started.group(1):
+        raise Fault(f"enigma-bbs.service starts {started.group(1) if started else 'no node'}, "
+                    f"'which node' shows {shown.group(1) if shown else 'nothing'}")
+    for wanted in ("User=bbs", "WorkingDirectory=/home/bbs/enigma-bbs"):
+        if wanted not in unit.split("\n"):
+            raise Fault(f"enigma-bbs.service lacks the line {wanted}")
+    say_command(text, "sudo adduser bbs")
+    say_command(text, "git clone https://github.com/NuSkooler/enigma-bbs.git")
+
+    # The backup script, in a home of its own, run by its crontab line the way cron runs it: a bare
+    # environment, the home and a short PATH.
+    notes.append(check_shell_script("backup.sh", listings["backup.sh"], work))
+    home = os.path.join(work, "home")
+    for folder, file in (("enigma-bbs/config", "config.hjson"), ("enigma-bbs/db", "message.sqlite3"),
+                         ("enigma-bbs/logs", "enigma-bbs.log"), ("backups", "notes.txt")):
+        os.makedirs(os.path.join(home, folder), exist_ok=True)
+        with open(os.path.join(home, folder, file), "w") as f:
+            f.write(f"{file}\n")
+    now = time.time()
+
+    def archive(days_ago):
+        day = datetime.date.fromtimestamp(now - days_ago * 86400).isoformat()
+        return f"backups/enigma-{day}.tar.gz", now - days_ago * 86400
+
+    kept = dict([("backups/notes.txt", now - 200 * 86400), archive(30)])
+    gone = dict([archive(100)])
+    for path, when in {**kept, **gone}.items():
+        with open(os.path.join(home, path), "w") as f:
+            f.write("old\n")
+        os.utime(os.path.join(home, path), (when, when))
+    shutil.copy(os.path.join(work, "backup.sh"), os.path.join(home, "backup.sh"))
+    for command in ("mkdir -p ~/backups", "chmod +x ~/backup.sh"):
+        say_command(text, command)
+        run(f"HOME={shlex.quote(home)} /bin/sh -c {shlex.quote(command)}", work)
+    cron = re.search(r"^\s*((?:[0-9*,/-]+\s+){5})(\S*backup\.sh)\s*$", text, re.M)
+    if not cron:
+        raise Fault("the article never shows the crontab line that runs backup.sh")
+    if "%" in cron.group(2):
+        raise Fault("the crontab line holds a %, which ends the command there")
+    days = {datetime.date.today().isoformat()}
+    cron_env = f"env -i HOME={shlex.quote(home)} PATH=/usr/bin:/bin SHELL=/bin/sh"
+    run(f"{cron_env} /bin/sh -c {shlex.quote(cron.group(2))}", work)
+    days.add(datetime.date.today().isoformat())
+    made = [f"backups/enigma-{day}.tar.gz" for day in days
+            if os.path.exists(os.path.join(home, f"backups/enigma-{day}.tar.gz"))]
+    if not made:
+        raise Fault(f"backup.sh makes no backups/enigma-{max(days)}.tar.gz")
+    with tarfile.open(os.path.join(home, made[0])) as archive:
+        names = {name.lstrip("./") for name in archive.getnames()}
+    for wanted in ("config/config.hjson", "db/message.sqlite3"):
+        if wanted not in names:
+            raise Fault(f"backup.sh's archive lacks {wanted}; it holds {sorted(names)}")
+    for path in kept:
+        if not os.path.exists(os.path.join(home, path)):
+            raise Fault(f"backup.sh deleted {path}, which is {(now - kept[path]) // 86400:.0f} days old")
+    for path in gone:
+        if os.path.exists(os.path.join(home, path)):
+            raise Fault(f"backup.sh kept {path}, which is more than three months old")
+    notes = [note for note in notes if note]
+    return "; ".join(notes) if notes else None
+
+
 # Drives the web page's bbsterm.js under node: its tables and telnet answers, or a call through a bridge.
 BBSTERM_HARNESS = r"""
 import { Telnet, toUnicode, fromUnicode, connect } from "./bbsterm.js";
+
+const IAC = 255, DONT = 254, DO = 253, BINARY = 0;
 
 if (process.argv[2] === "protocol") {
     const every = [];
@@ -899,8 +1035,15 @@ if (process.argv[2] === "protocol") {
         shown.push(...telnet.receive([b]));
     const typed = [];
     new Telnet(bytes => typed.push(...bytes)).keys(process.argv[4]);
+    // Enter once the board has asked the page to send in binary mode, and again once it has called that off
+    const binary = [];
+    const switched = new Telnet(bytes => binary.push(...bytes));
+    switched.receive([IAC, DO, BINARY]);
+    switched.keys("a\r");
+    switched.receive([IAC, DONT, BINARY]);
+    switched.keys("\r");
     console.log(JSON.stringify({ table: toUnicode(every), back: fromUnicode(toUnicode(every)), sent, shown,
-                                 typed }));
+                                 typed, binary }));
 } else {
     let shown = "", typed = false;
     const term = { write(text) { shown += text; }, onData(handler) { this.key = handler; } };
@@ -931,6 +1074,9 @@ TELNET_ANSWERS = [IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 
 TELNET_SHOWN = [65, 255, 66, 67, 68]
 KEYS_TYPED = "ab\r\u2588\u00e9\u00a0\u20ac"      # Enter, a full block, e acute, no-break space, euro
 KEYS_SENT = [97, 98, 13, 0, 219, 130, 255, 255, 63]
+# Typing "a" and Enter in binary mode, then Enter after the board's DONT BINARY: in binary mode a carriage
+# return goes alone, outside it as CR NUL, and the page confirms leaving binary mode.
+BINARY_SENT = [IAC, WILL, 0, 97, 13, IAC, WONT, 0, 13, 0]
 
 BOARD_GREETING = bytes([IAC, WILL, 1, IAC, WILL, 3, IAC, DO, 31]) + b"\x1b[1;33m\xdb\xdb vesk hq \xb0\xb1\xb2\x1b[0m\r\n"
 BOARD_EXPECTS = bytes([IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE]) + b"x\r\x00"
@@ -1000,6 +1146,7 @@ def check_webapps(listings, text, work):
     bridge = re.search(r"ExecStart=(/usr/bin/websockify 127\.0\.0\.1:(\d+) 127\.0\.0\.1:(\d+))", unit)
     if not (path and location and bridge):
         raise Fault("the page's websocket address, nginx's location or the bridge's ExecStart is not found")
+    notes = [verify_unit(name, listings[name], work) for name in ("mystic.service", "websockify.service")]
     if path.group(1) != location.group(1):
         raise Fault(f"the page opens {path.group(1)}, nginx passes on {location.group(1)}")
     if location.group(2) != bridge.group(2):
@@ -1038,6 +1185,9 @@ def check_webapps(listings, text, work):
                     f"expected {TELNET_SHOWN}")
     if result["typed"] != KEYS_SENT:
         raise Fault(f"bbsterm.js sends {result['typed']} for the keys {KEYS_TYPED!r}, expected {KEYS_SENT}")
+    if result["binary"] != BINARY_SENT:
+        raise Fault(f"bbsterm.js, asked for binary mode and then out of it, sends {result['binary']} for the "
+                    f"keys and answers, expected {BINARY_SENT}")
 
     if shutil.which("websockify") is None:
         raise Skip("websockify is not installed: the page's code passed on its own, no call through the bridge "
@@ -1059,6 +1209,8 @@ def check_webapps(listings, text, work):
         raise Fault(f"through the bridge, the board got {got!r} from the page, expected {BOARD_EXPECTS!r}")
     if not shown.startswith("\x1b[1;33m\u2588\u2588 vesk hq \u2591\u2592\u2593\x1b[0m\r\nbye\r\n"):
         raise Fault(f"through the bridge, the page shows {shown!r}")
+    notes = [note for note in notes if note]
+    return "; ".join(notes) if notes else None
 
 
 class ComProgram:
@@ -1466,10 +1618,11 @@ CHECKS = {
     "crossdos": check_crossdos,
     "webapps": check_webapps,
     "dosapps": check_dosapps,
+    "enigmain": check_enigmain,
 }
 
 # Articles that carry no listing; a marker in them would be a listing nobody checks.
-NO_LISTINGS = ["floppies", "enigmain"]
+NO_LISTINGS = ["floppies"]
 
 
 def check_article(resources, name):
