@@ -533,14 +533,23 @@ class Composer:
                      int(opts["lit"]) if "lit" in opts else None)
 
     def cmd_sun(self, cv, pos, opts):
-        """A setting sun: cx cy radius ramp horizon=py [slits=a-b,..]
-        [tones=i,..].  A round disc in pixels (two per text row, from 0; a
-        pixel is as wide as it is tall) centred on column cx and pixel row
-        cy, hidden from pixel row horizon down.  Each text row of the disc
-        takes one tone of the ramp, given by its index from the top row down
-        (the source lists them, so that neighbouring bands are never more
-        than a half-tone apart); the slits are pixel rows cut out of it."""
-        cx, cy, r = int(pos[0]), int(pos[1]), float(pos[2])
+        """A setting sun: cx cy radius ramp horizon=py tones=i,..
+        [slits=a-b,..] [soft=1] [asc=c,..].  A round disc in pixels (two per
+        text row, from 0; a pixel is as wide as it is tall) centred on
+        column cx and pixel row cy, hidden from pixel row horizon down.
+        Each text row of the disc takes one tone of the ramp, given by its
+        index from the top row down (the source lists them, so that
+        neighbouring bands are never more than a half-tone apart); a half
+        row beside a slit takes the tone's main colour.  The slits are pixel
+        rows cut out of it.  With soft=1 a cell the disc's edge covers a
+        good part of on a whole row is a half block on the disc's side, so
+        the edge steps by half a column and rounds off; it takes the dark
+        colour of the row's tone, as the rim of a sun is darker.  asc gives
+        the twin's character for each text row (dense ones for the body,
+        lighter ones for the half rows beside the slits); where the edge of
+        the disc steps by half a row the twin rounds it off with d, b, Y
+        and P beside a whole cell, a dot further out."""
+        cx, cy, r = int(pos[0]), float(pos[1]), float(pos[2])
         tones = tones_of(self.ramp(pos[3]))
         horizon = int(opts["horizon"])
         slit = set()
@@ -548,20 +557,33 @@ class Composer:
             if part:
                 a, _, b = part.partition("-")
                 slit.update(range(int(a), int(b or a) + 1))
-        first_row = int(cy - r) // 2 + 1
         picks = [int(t) for t in opts["tones"].split(",")]
+        asc_chars = opts["asc"].split(",") if "asc" in opts else None
 
         def inside(x, py):
-            if py in slit or py >= horizon:
+            if py in slit or py >= horizon or py < 0:
                 return False
             dx, dy = x - cx, py + 0.5 - cy
             return dx * dx + dy * dy <= r * r
 
+        def cover(x, y):
+            # the share of the cell the disc covers, from a grid of points
+            n = 6
+            hit = sum(1 for i in range(n) for k in range(2 * n)
+                      if (x - 0.5 + (i + 0.5) / n - cx) ** 2 +
+                      (2 * (y - 1) + (k + 0.5) / n - cy) ** 2 <= r * r)
+            return hit / (2 * n * n)
+
         x_lo = int(cx - r) - 1
         x_hi = int(cx + r) + 1
+        first_py = next(py for py in range(horizon) if inside(cx, py))
+        first_row = first_py // 2 + 1
         last_row = (horizon - 1) // 2 + 1
+        soft = opts.get("soft") == "1"
         for y in range(first_row, last_row + 1):
-            band = tones[picks[min(len(picks) - 1, y - first_row)]]
+            i = y - first_row
+            band = tones[picks[min(len(picks) - 1, i)]]
+            whole_row = inside(cx, 2 * (y - 1)) and inside(cx, 2 * (y - 1) + 1)
             for x in range(x_lo, x_hi + 1):
                 c = cv.cell(x, y)
                 # the sun sets behind the lettering and its shadow
@@ -569,6 +591,12 @@ class Composer:
                     continue
                 top, bot = inside(x, 2 * (y - 1)), inside(x, 2 * (y - 1) + 1)
                 if not (top or bot):
+                    share = cover(x, y) if soft and whole_row else 0
+                    if share >= 0.25:
+                        limb = band.bg if band.glyph != FULL else band.main
+                        c.ch, c.fg, c.bg = (RIGHT if x < cx else LEFT), limb, 0
+                        c.asc, c.afg, c.abg = ("(" if x < cx else ")"), limb, 0
+                        c.kind, c.px = "art", (False, False)
                     continue
                 if top and bot:
                     c.ch, c.fg = band.glyph, band.fg
@@ -579,85 +607,147 @@ class Composer:
                 c.asc = c.abg = None
                 c.afg = band.main
                 c.kind, c.px = "art", (top, bot)
+                if asc_chars is not None:
+                    c.asc = asc_chars[min(len(asc_chars) - 1, i)]
+                    if whole_row and not (top and bot):
+                        # the edge of the disc steps by half a row here:
+                        # rounded next to a whole cell, a dot further out
+                        d = 1 if x < cx else -1
+                        full = inside(x + d, 2 * (y - 1)) and inside(x + d, 2 * (y - 1) + 1)
+                        if bot:
+                            c.asc = ("d" if d > 0 else "b") if full else "."
+                        else:
+                            c.asc = ("Y" if d > 0 else "P") if full else "'"
+                    c.abg = 0
         cv.letter_boxes.append((x_lo, first_row, x_hi, last_row))
 
     def cmd_grid(self, cv, pos, opts):
-        """A floor in perspective: x1 x2 horizon bottom vx colours [rays=n]
-        [spread=f] [depths=a,b,..].  Pixel rows horizon..bottom (two per
-        text row, from 0).  The lines across lie at the given distances
-        (1 is the nearest, at the bottom row): a line at distance d is
-        (bottom - horizon) / d pixel rows below the horizon, so they close
-        up towards it.  The rays run along the floor towards the viewer and
-        meet at the vanishing point, column vx on the horizon; a ray j
-        columns apart at the bottom is j * spread * f columns from vx at a
-        fraction f of the way down.  The colours go from far to near: the
-        floor fades into the distance."""
+        """A floor in perspective: x1 x2 horizon bottom vx colours
+        lines=o,.. [rays=n] [spread=f] [gap=g].  Pixel rows horizon..bottom
+        (two per text row, from 0).  The horizon is a line across; the
+        other lines across lie the given numbers of pixel rows below it,
+        closer together towards the horizon as a floor in perspective is.
+        The rays run from the vanishing point, column vx on the horizon, to
+        the bottom, ray j reaching it j * spread columns from vx, each a
+        continuous line of pixels (a run of them on every pixel row, the
+        runs touching corner to corner).  Near the horizon the runs would
+        run together: where the rays lie less than gap columns apart each
+        is one pixel a row, a dotted line.  The colours go from far to
+        near, each used for an equal share of the depth: the floor
+        brightens towards the viewer.
+
+        The twin draws the same floor with lines: a line across is a row of
+        "-" (in the top half of its text row) or "_" (in the bottom half),
+        the horizon a row of "=", and a ray a ":" where it runs straight
+        down a row (a "|" would start a pipe colour code), a "/" or "\\" where it steps a column, and a "/" or
+        "\\" with a run of "_" along the row's foot where it steps more, so
+        each ray stays one unbroken line."""
         x1, x2, top, bottom, vx = map(int, pos[:5])
-        # a colour written a/b is a dither of the two, for the step between
-        # a far and a near colour
-        cols = [tuple(int(p) for p in c.split("/")) for c in pos[5].split(",")]
-        rays = int(opts.get("rays", 8))
+        cols = [int(c) for c in pos[5].split(",")]
+        lines = [int(o) for o in opts["lines"].split(",")]
+        rays = int(opts.get("rays", 4))
         spread = float(opts.get("spread", 9.0))
-        depth = bottom - top
-        depths = [float(d) for d in opts.get("depths", "1,1.5,2.2,3.3,5").split(",")]
-
-        def colour(py, x=None):
-            f = (py - top) / max(1, depth)       # 0 at the horizon, 1 near
-            c = cols[min(len(cols) - 1, int(f * len(cols)))]
-            # the twin has one colour a cell: the nearer one of a dither
-            return c[-1] if x is None else c[(x + py) % len(c)]
-
-        marks = {}
-
-        def mark(x, py, asc):
-            key = (x, py // 2 + 1)
-            old = marks.get(key)
-            marks[key] = ("+" if old and old[0] != asc else asc, colour(py))
-
-        # the rays first, so that the lines across are drawn over them
-        # near the horizon the rays would run together into a solid patch:
-        # each starts where it lies gap columns from its neighbours, the
-        # middle one at the horizon itself
         gap = float(opts.get("gap", 2.5))
-        # In the twin a ray is one character a row, where it crosses the
-        # row's middle; a line across is a row of "-", and "+" where a ray
-        # crosses it.
-        ray_marks, touched = {}, set()
-        for j in range(-rays, rays + 1):
-            prev = None
-            for py in range(top + 1, bottom + 1):
-                f = (py - top) / depth
-                if j and spread * f < gap:
-                    continue
-                x = vx + j * spread * f
-                xs = [round(x)] if prev is None else \
-                    range(min(prev, round(x)), max(prev, round(x)) + 1)
-                for xi in xs:
-                    if x1 <= xi <= x2:
-                        set_pixel(cv, xi, py, colour(py, xi))
-                        touched.add((xi, py // 2 + 1))
-                prev = round(x)
-                if py % 2 == 1 and x1 <= round(x) <= x2:
-                    ray_marks[(round(x), py // 2 + 1)] = (
-                        ":" if j == 0 else "/" if j < 0 else "\\", colour(py))
+        depth = bottom - top
+        horizon_colour = int(opts.get("horizon_colour", cols[-1]))
+
+        def colour(py):
+            f = (py - top) / max(1, depth + 1)
+            return cols[min(len(cols) - 1, int(f * len(cols)))]
+
+        asc = {}     # (x, y) -> twin character and colour
+
+        def twin(x, y, ch, fg, over=None):
+            if not (x1 <= x <= x2):
+                return
+            old = asc.get((x, y))
+            if old is not None and over is not None:
+                ch = over(old[0], ch)
+                if ch == old[0]:
+                    fg = old[1]
+            asc[(x, y)] = (ch, fg)
+
+        # the lines across first, the rays over them
         line_rows = set()
-        for d in depths:
-            py = top + round(depth / d)
+        for o in [0] + lines:
+            py = top + o
+            for x in range(x1, x2 + 1):
+                set_pixel(cv, x, py, horizon_colour if o == 0 else colour(py))
+            # two lines in one text row are one line in the twin
+            if py // 2 + 1 in line_rows:
+                continue
             line_rows.add(py // 2 + 1)
             for x in range(x1, x2 + 1):
-                set_pixel(cv, x, py, colour(py, x))
-                marks[(x, py // 2 + 1)] = ("-", colour(py))
-        for (x, y), (asc, fg) in ray_marks.items():
-            marks[(x, y)] = ("+", marks[(x, y)][1]) if y in line_rows else (asc, fg)
-        for key in touched:
-            marks.setdefault(key, (" ", 0))
-        for x in range(x1, x2 + 1):
-            set_pixel(cv, x, top, int(opts.get("horizon_colour", cols[-1][-1])))
-            marks[(x, top // 2 + 1)] = ("=", int(opts.get("horizon_colour", cols[-1][-1])))
-        for (x, y), (asc, fg) in marks.items():
+                twin(x, py // 2 + 1, "=" if o == 0 else "_" if py % 2 else "-",
+                     horizon_colour if o == 0 else colour(py))
+
+        def crossing(line, ray):
+            # a ray crossing a line: a plus where a straight ray crosses a
+            # line through the middle of the row, else the ray
+            if line == "-" and ray == ":":
+                return "+"
+            if line == "=" or ray in "_-" and line in "-_":
+                return line
+            return ray
+
+        for j in range(-rays, rays + 1):
+            slope = j * spread / (depth + 1)        # columns per pixel row
+            # where the rays lie closer than gap columns the runs would run
+            # together: each ray is one pixel a row there, a dotted line
+            close = top + max(1, int(-(-gap * (depth + 1) // spread)))
+            start = top + 1
+            for py in range(start, bottom + 1):
+                # the pixel row spans py..py+1: the columns whose middles
+                # the ray passes over in it
+                a = vx + slope * (py - top)
+                b = vx + slope * (py + 1 - top)
+                lo, hi = min(a, b), max(a, b)
+                xs = [x for x in range(int(lo) - 1, int(hi) + 2) if lo <= x < hi]
+                if not xs or py < close:
+                    xs = [round((a + b) / 2)]
+                for x in xs:
+                    if x1 <= x <= x2:
+                        set_pixel(cv, x, py, colour(py))
+            # the twin: text row y holds pixel rows 2y-2 (its "-" level)
+            # and 2y-1 (its "_" level); the ray enters it half a pixel row
+            # above the first and leaves it half a row below the second
+            # (only the rows the floor fills to their foot: a row that the
+            # floor only half fills would put the twin's lines at its foot)
+            for y in range(start // 2 + 1, (bottom + 1) // 2 + 1):
+                ea = vx + slope * (2 * y - 2.5 - top)
+                eb = vx + slope * (2 * y - 0.5 - top)
+                a, b = round(ea), round(eb)
+                fg = colour(2 * (y - 1) + 1)
+                step = "\\" if b > a else "/"
+                if 2 * (y - 1) < close:
+                    # close to the vanishing point: one character a row
+                    twin(round((ea + eb) / 2), y, ":" if j == 0 else step, fg, crossing)
+                elif a == b:
+                    twin(a, y, ":", fg, crossing)
+                elif abs(b - a) <= 9:
+                    # a step down and along: the slant, then a foot of "_"
+                    twin(a, y, step, fg, crossing)
+                    for x in range(min(a, b) + 1, max(a, b)):
+                        twin(x, y, "_", fg, crossing)
+                else:
+                    # a shallow ray: down the row from its top to its foot
+                    n = abs(b - a)
+                    d = 1 if b > a else -1
+                    for k in range(n):
+                        t = (k + 0.5) / n
+                        ch = ("`" if d > 0 else "'") if t < 0.3 else \
+                            "-" if t < 0.6 else "." if t < 0.85 else "_"
+                        twin(a + d * k, y, ch, fg, crossing)
+        for (x, y), (ch, fg) in asc.items():
             c = cv.cell(x, y)
             if c is not None:
-                c.asc, c.afg, c.abg = asc, fg, 0
+                c.asc, c.afg, c.abg = ch, fg, 0
+        # the rest of the floor is blank in the twin too
+        for y in range(top // 2 + 1, bottom // 2 + 2):
+            for x in range(x1, x2 + 1):
+                c = cv.cell(x, y)
+                if c is not None and (x, y) not in asc:
+                    c.asc, c.afg, c.abg = " ", 7, 0
 
     def cmd_ridge(self, cv, pos, opts):
         """A mountain ridge: base_py colour, then one height in pixels per
@@ -802,7 +892,8 @@ class Composer:
     def cmd_art(self, cv, pos, opts, block):
         """Hand-drawn cells: x y, then glyph rows, a line '--', colour rows.
         Glyph rows use the key below; colour rows give one hex digit (fg)
-        per cell, or two rows per art row when bg=1 (fg row, bg row)."""
+        per cell, or two rows per art row when bg=1 (fg row, bg row).  With
+        lettering=1 the art is lettering, which the starfields keep out of."""
         x0, y0 = int(pos[0]), int(pos[1])
         key = {"#": FULL, "^": UPPER, "_": LOWER, "[": LEFT, "]": RIGHT,
                ".": LIGHT, ":": MEDIUM, "%": DARK, " ": None, "~": BLANK}
@@ -822,6 +913,9 @@ class Composer:
                 fg = int(fgrow[c], 16) if c < len(fgrow) and fgrow[c] != " " else 7
                 bg = int(bgrow[c], 16) if c < len(bgrow) and bgrow[c] != " " else 0
                 cv.put(x0 + c, y0 + r, g, fg, bg)
+        if opts.get("lettering") == "1":
+            w = max((len(r.rstrip()) for r in glyph_rows), default=0)
+            cv.letter_boxes.append((x0, y0, x0 + w - 1, y0 + len(glyph_rows) - 1))
 
     def cmd_track(self, cv, pos, opts):
         """A line of a tracks list: x y fg bg name resource.  The size and the
