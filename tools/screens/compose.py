@@ -534,21 +534,18 @@ class Composer:
 
     def cmd_sun(self, cv, pos, opts):
         """A setting sun: cx cy radius ramp horizon=py tones=i,..
-        [slits=a-b,..] [soft=1] [asc=c,..].  A round disc in pixels (two per
+        [slits=a-b,..] [asc=c,..].  A round disc in pixels (two per
         text row, from 0; a pixel is as wide as it is tall) centred on
         column cx and pixel row cy, hidden from pixel row horizon down.
         Each text row of the disc takes one tone of the ramp, given by its
         index from the top row down (the source lists them, so that
         neighbouring bands are never more than a half-tone apart); a half
         row beside a slit takes the tone's main colour.  The slits are pixel
-        rows cut out of it.  With soft=1 a cell the disc's edge covers a
-        good part of on a whole row is a half block on the disc's side, so
-        the edge steps by half a column and rounds off; it takes the dark
-        colour of the row's tone, as the rim of a sun is darker.  asc gives
-        the twin's character for each text row (dense ones for the body,
-        lighter ones for the half rows beside the slits); where the edge of
-        the disc steps by half a row the twin rounds it off with d, b, Y
-        and P beside a whole cell, a dot further out."""
+        rows cut out of it.  asc gives the twin's character for each text
+        row (dense ones for the body, lighter ones for the half rows beside
+        the slits); where the edge of the disc steps by half a row the twin
+        rounds it off with d, b, Y and P beside a whole cell, a dot further
+        out."""
         cx, cy, r = int(pos[0]), float(pos[1]), float(pos[2])
         tones = tones_of(self.ramp(pos[3]))
         horizon = int(opts["horizon"])
@@ -566,20 +563,11 @@ class Composer:
             dx, dy = x - cx, py + 0.5 - cy
             return dx * dx + dy * dy <= r * r
 
-        def cover(x, y):
-            # the share of the cell the disc covers, from a grid of points
-            n = 6
-            hit = sum(1 for i in range(n) for k in range(2 * n)
-                      if (x - 0.5 + (i + 0.5) / n - cx) ** 2 +
-                      (2 * (y - 1) + (k + 0.5) / n - cy) ** 2 <= r * r)
-            return hit / (2 * n * n)
-
         x_lo = int(cx - r) - 1
         x_hi = int(cx + r) + 1
         first_py = next(py for py in range(horizon) if inside(cx, py))
         first_row = first_py // 2 + 1
         last_row = (horizon - 1) // 2 + 1
-        soft = opts.get("soft") == "1"
         for y in range(first_row, last_row + 1):
             i = y - first_row
             band = tones[picks[min(len(picks) - 1, i)]]
@@ -591,12 +579,6 @@ class Composer:
                     continue
                 top, bot = inside(x, 2 * (y - 1)), inside(x, 2 * (y - 1) + 1)
                 if not (top or bot):
-                    share = cover(x, y) if soft and whole_row else 0
-                    if share >= 0.25:
-                        limb = band.bg if band.glyph != FULL else band.main
-                        c.ch, c.fg, c.bg = (RIGHT if x < cx else LEFT), limb, 0
-                        c.asc, c.afg, c.abg = ("(" if x < cx else ")"), limb, 0
-                        c.kind, c.px = "art", (False, False)
                     continue
                 if top and bot:
                     c.ch, c.fg = band.glyph, band.fg
