@@ -701,8 +701,10 @@ class Composer:
                 a, b = round(ea), round(eb)
                 fg = colour(2 * (y - 1) + 1)
                 step = "\\" if b > a else "/"
-                if 2 * (y - 1) < close:
-                    # close to the vanishing point: one character a row
+                if 2 * y - 1.5 - top <= 2 * rays:
+                    # close to the vanishing point, where the outer rays'
+                    # steps would be longer than the gaps between the
+                    # rays: one character a row
                     twin(round((ea + eb) / 2), y, ":" if j == 0 else step, fg, crossing)
                 elif a == b:
                     twin(a, y, ":", fg, crossing)
