@@ -127,15 +127,19 @@ class Tone:
         self.glyph, self.fg, self.bg, self.main = glyph, fg, bg, main
 
 
-def tones_of(colours, shaded=True):
+def tones_of(colours, shaded=True, bridge=True):
     """Expands a ramp into tones, with the three shade glyphs between every
-    two neighbouring colours."""
+    two neighbouring colours.  Without bridge two bright neighbours meet in
+    a clean step: yellow thinned over dark red reads as olive from a
+    distance, where yellow straight onto bright red stays one warm ramp."""
     out = []
     for i, a in enumerate(colours):
         out.append(Tone(FULL, a, 0, a))
         if i + 1 == len(colours) or not shaded:
             continue
         b = colours[i + 1]
+        if a >= 8 and b >= 8 and not bridge:
+            continue
         if a >= 8 and b >= 8:
             # bright to bright (yellow to bright red): the first colour thinned
             # over the dark one that follows, which keeps the steps in order of
@@ -274,7 +278,8 @@ def slanted(rows, slant):
 
 
 def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
-                 start_bottom=False, clear_counters=False, lit_rows=None):
+                 start_bottom=False, clear_counters=False, lit_rows=None,
+                 row_tones=None):
     """Paints a lettering picture: '#' pixels, two pixel rows to a text row,
     the first pixel row in the top half of row y0 (the bottom half with
     start_bottom).  Full cells take a tone of the ramp from the light: the
@@ -287,7 +292,10 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
     one letter (the cup of a "u", the gap under an "r"'s arm) even where that
     space is open to the outside, so it cannot read as a thin extra stroke.
     lit_rows keeps the bright edge to the lettering's first text rows: a
-    lit step lower down, inside a letter, reads as a hole."""
+    lit step lower down, inside a letter, reads as a hole.  row_tones gives
+    the tone of each text row (an index into tones, from the first row down)
+    in place of the gradient, so that a band of the ramp lies on the same
+    rows across every letter."""
     lx, ly = cv.light
     off = 1 if start_bottom else 0
     h, w = len(rows), max((len(r) for r in rows), default=0)
@@ -345,7 +353,9 @@ def draw_letters(cv, x0, y0, rows, tones, shadow=None, edge=1, soft=False,
     n = len(tones)
 
     def tone_index(cc, cr, top, bot):
-        if ly != 0:
+        if row_tones is not None:
+            g = row_tones[min(cr, len(row_tones) - 1)] / max(1, n - 1)
+        elif ly != 0:
             g = cr / max(1, ncells - 1)
             if ly > 0:
                 g = 1 - g
@@ -519,9 +529,12 @@ class Composer:
         Options: shadow=c, soft=1, edge=n, slant=n, x2=c (centre between x
         and x2), bottom=1 (first pixel row in the lower half of row y),
         counters=clear (no shadow between the strokes of a letter),
-        lit=n (bright edges only in the first n text rows)."""
+        lit=n (bright edges only in the first n text rows), bridge=0 (two
+        bright neighbours of the ramp meet without shade glyphs),
+        tones=i,.. (the tone of each text row, by its index in the ramp's
+        tones, in place of the gradient)."""
         x, y = int(pos[0]), int(pos[1])
-        tones = tones_of(self.ramp(pos[2]))
+        tones = tones_of(self.ramp(pos[2]), bridge=opts.get("bridge") != "0")
         rows = slanted(parse_pixels(block), int(opts.get("slant", 0)))
         width = max(len(r.rstrip()) for r in rows)
         if "x2" in opts:
@@ -530,7 +543,8 @@ class Composer:
         draw_letters(cv, x, y, rows, tones, shadow, int(opts.get("edge", 1)),
                      opts.get("soft") == "1", opts.get("bottom") == "1",
                      opts.get("counters") == "clear",
-                     int(opts["lit"]) if "lit" in opts else None)
+                     int(opts["lit"]) if "lit" in opts else None,
+                     [int(t) for t in opts["tones"].split(",")] if "tones" in opts else None)
 
     def cmd_sun(self, cv, pos, opts):
         """A setting sun: cx cy radius ramp horizon=py tones=i,..
