@@ -209,7 +209,7 @@ std::vector<uint8_t> WriteIt(const Song& song) {
     out.Text(instrument.key, 12);
     out.U8(0);
     out.U8(64);
-    out.U8(1 | (s.bits == 16 ? 2 : 0) | (s.loop ? 16 : 0));
+    out.U8(1 | (s.bits == 16 ? 2 : 0) | (s.loop ? 16 : 0) | (s.loop && s.pingPong ? 64 : 0));
     out.U8(std::min(instrument.volume, 64));
     out.Text(instrument.name, 26);
     out.U8(1);   // signed data

@@ -138,6 +138,7 @@ std::vector<uint8_t> WriteS3m(const Song& song) {
   for (size_t i = 0; i < song.instruments.size(); ++i) {
     const Instrument& instrument = song.instruments[i];
     const Sample& s = instrument.sample;
+    if (s.loop && s.pingPong) throw std::runtime_error("instrument " + instrument.key + ": S3M has no ping-pong loop");
     out.Align(16);
     out.PatchU16(instrumentPointers + i * 2, static_cast<int>(out.Size() / 16));
     out.U8(1);

@@ -80,6 +80,7 @@ struct Sample {
   bool loop = false;
   size_t loopStart = 0;
   size_t loopEnd = 0;  // one past the last looped frame
+  bool pingPong = false;  // the loop plays forward, then back, and so on
 };
 
 struct Instrument {

@@ -377,6 +377,11 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
   double tremoloDepth = r.Number("wobbledepth", 0.5);
   double loopStartSeconds = r.Number("loopstart", -1);
   double crossfade = r.Number("xfade", 0.05);
+  // A ping-pong loop turns at both its ends instead of jumping back: a tone
+  // whose change is symmetric about its loop points (a pulse width that
+  // sweeps to its widest at the loop start and its narrowest at the end)
+  // holds the whole sweep in half the frames, with no cross-fade.
+  const bool pingPong = r.Number("pingpong", 0) != 0;
   if (length < 16 || voices < 1 || voices > 16)
     throw std::runtime_error("instrument " + r.Key() + ": bad oneshot length or voices");
 
@@ -463,7 +468,7 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
       throw std::runtime_error("instrument " + r.Key() + ": loop does not fit");
     // Blend the tail into the frames just before the loop start, so the jump
     // from the last frame back to loopStart continues the waveform.
-    for (size_t i = 0; i < fade; ++i) {
+    for (size_t i = 0; i < fade && !pingPong; ++i) {
       double w = double(i + 1) / double(fade);
       size_t tail = length - fade + i;
       size_t head = loopStart - fade + i;
@@ -477,6 +482,7 @@ Sample OneShot(Recipe& r, Random& random, size_t framesOverride) {
     for (size_t i = loopStart - fade; i < length; ++i)
       frames[i] -= i < loopStart ? mean * double(i - (loopStart - fade)) / double(fade) : mean;
     sample.loop = true;
+    sample.pingPong = pingPong;
     sample.loopStart = loopStart;
     sample.loopEnd = length;
   }

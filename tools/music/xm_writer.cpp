@@ -135,7 +135,7 @@ void WriteInstrument(ByteWriter& out, const Instrument& instrument) {
   out.U32(static_cast<uint32_t>(s.loop ? (s.loopEnd - s.loopStart) * bytesPerFrame : 0));
   out.U8(std::min(instrument.volume, 64));
   out.U8(finetune & 0xFF);
-  out.U8((s.loop ? 1 : 0) | (s.bits == 16 ? 0x10 : 0));
+  out.U8((s.loop ? (s.pingPong ? 2 : 1) : 0) | (s.bits == 16 ? 0x10 : 0));
   out.U8(instrument.pan >= 0 ? std::min(255, instrument.pan * 4) : 128);
   out.U8(relative & 0xFF);
   out.U8(0);
