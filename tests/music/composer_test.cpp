@@ -59,6 +59,10 @@ const BrokenSong kBroken[] = {
      "the detune is lost"},
     {"size too small for the song", "size 100\nfill beep\npattern a\n 1 p\nend\norder a\n", "too large for its size"},
     {"note out of format range", "phrase r beep\n  C-9\nend\npattern a\n 1 r\nend\norder a\n", "S3M range"},
+    {"ping-pong loop in an S3M",
+     "instrument swing \"x\"\n  wave pulse\n  loopstart 0.1\n  pingpong 1\n  length 0.3\nend\n"
+     "pattern a\n 1 p\nend\norder a\n",
+     "S3M has no ping-pong loop"},
 };
 
 void PrintTo(const BrokenSong& song, std::ostream* out) { *out << song.what; }

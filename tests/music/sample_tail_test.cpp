@@ -127,6 +127,67 @@ TEST_P(SongSamples, OneShotsEndNearZero) {
 
 INSTANTIATE_TEST_SUITE_P(Tracks, SongSamples, ::testing::ValuesIn(kModules), TrackName);
 
+// A ping-pong loop plays its frames forward, then back: the player turns on
+// the loop's first frame and half a frame past its last. A turn on an edge
+// of the wave folds the edge back on itself, a click at every turn; on a
+// flat part the wave reads the same both ways. The frames a few either side
+// of each turn must lie within 5% of the peak of the frame it turns on.
+constexpr double kTurnSpread = 0.05;
+constexpr size_t kTurnFrames = 3;
+
+::testing::AssertionResult TurnsWhereTheWaveIsFlat(const Sample& sample) {
+  if (!sample.loop || !sample.pingPong || sample.loopEnd > sample.frames.size() ||
+      sample.loopEnd < sample.loopStart + 2 * kTurnFrames || sample.loopStart < kTurnFrames)
+    return ::testing::AssertionFailure() << "no ping-pong loop to check";
+  int peak = 0;
+  for (int16_t x : sample.frames) peak = std::max(peak, std::abs(int(x)));
+  auto spread = [&](size_t first, size_t last, size_t turn) {
+    int most = 0;
+    for (size_t i = first; i <= last; ++i) most = std::max(most, std::abs(sample.frames[i] - sample.frames[turn]));
+    return double(most) / peak;
+  };
+  double atStart = spread(sample.loopStart - kTurnFrames, sample.loopStart + kTurnFrames, sample.loopStart);
+  double atEnd = spread(sample.loopEnd - 1 - kTurnFrames, sample.loopEnd - 1, sample.loopEnd - 1);
+  if (atStart > kTurnSpread || atEnd > kTurnSpread)
+    return ::testing::AssertionFailure() << "the wave moves by " << atStart << " of its peak at the turn on frame "
+                                         << sample.loopStart << " and by " << atEnd << " at the turn after frame "
+                                         << sample.loopEnd - 1;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(PingPongLoop, TheSongsTurnTheirTonesWhereTheWaveIsFlat) {
+  int checked = 0;
+  for (const ExpectedModule& module : kModules) {
+    std::vector<char> text = ReadFile(std::string(VESK_SONGS_DIR) + "/" + module.song);
+    ASSERT_FALSE(text.empty()) << module.song;
+    vesk::music::Song song = vesk::music::ReadSong(std::string(text.data(), text.size()));
+    for (const vesk::music::Instrument& instrument : song.instruments) {
+      Sample sample = vesk::music::Synthesize(instrument.key, instrument.recipe);
+      if (!sample.pingPong) continue;
+      ++checked;
+      EXPECT_TRUE(TurnsWhereTheWaveIsFlat(sample)) << module.song << ": " << instrument.key;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// A 25% pulse, 84 frames a cycle, high for its first 21: turning in the
+// middle of the low part passes, turning on the rising edge is caught.
+TEST(PingPongLoop, ATurnOnAnEdgeIsCaught) {
+  Sample sample;
+  sample.rate = 22050;
+  for (int n = 0; n < 84 * 40; ++n) sample.frames.push_back(int16_t((n % 84) < 21 ? 24000 : -8000));
+  sample.loop = sample.pingPong = true;
+  sample.loopStart = 84 * 10 + 52;
+  sample.loopEnd = 84 * 30 + 53;
+  EXPECT_TRUE(TurnsWhereTheWaveIsFlat(sample));
+  sample.loopStart = 84 * 10;
+  EXPECT_FALSE(TurnsWhereTheWaveIsFlat(sample));
+  sample.loopStart = 84 * 10 + 52;
+  sample.loopEnd = 84 * 30 + 1;
+  EXPECT_FALSE(TurnsWhereTheWaveIsFlat(sample));
+}
+
 // A kick-like sound: a long-decaying body, with the fade left to the
 // synthesizer or turned off, and an offset the DC blocker has to remove.
 std::map<std::string, std::string> Kick(const char* release) {

@@ -79,7 +79,7 @@ struct Sample {
   double rate = 8363.0;  // playback rate at C-5
   bool loop = false;
   size_t loopStart = 0;
-  size_t loopEnd = 0;  // one past the last looped frame
+  size_t loopEnd = 0;     // one past the last looped frame
   bool pingPong = false;  // the loop plays forward, then back, and so on
 };
 
