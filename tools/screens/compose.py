@@ -749,14 +749,71 @@ class Composer:
 
     def cmd_ridge(self, cv, pos, opts):
         """A mountain ridge: base_py colour, then one height in pixels per
-        column from column 1, as digits and letters (a=10 ... z=35)."""
+        column from column 1 (or x=), as digits and letters (a=10 ...
+        z=35).  With rim=c the ridge's outline (the pixels open to the sky
+        above or beside them) takes colour c on the slopes that face the
+        light, the side lit= names (left or right), and dark=c on the
+        others; with shade=c the body's whole cells are a light shade of c
+        over its colour.  The twin draws the outline with / \\ _ and -,
+        the body below it with a haze of colons."""
         base, colour = int(pos[0]), int(pos[1])
-        heights = "".join(opts.get("h", "").split())
+        heights = [int(ch, 36) for ch in "".join(opts.get("h", "").split())]
         x0 = int(opts.get("x", 1))
-        for i, ch in enumerate(heights):
-            hgt = int(ch, 36)
+        rim = int(opts["rim"]) if "rim" in opts else None
+        dark = int(opts.get("dark", colour))
+        toward = 1 if opts.get("lit", "right") == "right" else -1
+
+        def height(i):
+            return heights[i] if 0 <= i < len(heights) else 0
+
+        for i, hgt in enumerate(heights):
             for py in range(base - hgt, base):
-                set_pixel(cv, x0 + i, py, colour)
+                c = colour
+                if rim is not None:
+                    # open to the sky above, or beside it on one side
+                    up = py == base - hgt
+                    lit_side = height(i + toward) < base - py
+                    far_side = height(i - toward) < base - py
+                    if up or lit_side or far_side:
+                        c = rim if lit_side or (up and not far_side) else dark
+                set_pixel(cv, x0 + i, py, c)
+        if "shade" in opts:
+            # whole cells of the body, below the outline: a light shade of
+            # another colour over it, a haze on the far mountains
+            for i, hgt in enumerate(heights):
+                for y in range((base - hgt) // 2 + 1, (base - 1) // 2 + 2):
+                    c = cv.cell(x0 + i, y)
+                    if c is not None and c.kind == "pixel" and \
+                            cv.halves(x0 + i, y) == (colour, colour):
+                        c.ch, c.fg, c.bg = LIGHT, int(opts["shade"]), colour
+        # the twin: the outline where it crosses each column's middle, in
+        # text rows (pixel row p begins at row p / 2): "_" where it runs
+        # level along the foot of a row, "-" through its middle, "/" and
+        # "\\" where it climbs or falls faster than a row in two columns
+        haze = int(opts.get("shade", colour))
+        for i, hgt in enumerate(heights):
+            if hgt == 0:
+                continue
+            x, top = x0 + i, base - hgt
+            slope = (height(i - 1) - height(i + 1)) / 4
+            if abs(slope) > 0.5:
+                ch, y = ("/" if slope < 0 else "\\"), top // 2 + 1
+            elif top % 2 == 0:
+                ch, y = "_", top // 2
+            else:
+                ch, y = "-", top // 2 + 1
+            facing = abs(slope) <= 0.5 or (slope > 0) == (toward > 0)
+            edge = rim if rim is not None and facing else dark
+            for yy in range(y, (base - 1) // 2 + 2):
+                c = cv.cell(x, yy)
+                if c is None:
+                    continue
+                if yy == y:
+                    c.asc, c.afg, c.abg = ch, edge, 0
+                elif 2 * yy - 1 < base:
+                    c.asc, c.afg, c.abg = ":", haze, 0
+        cv.letter_boxes.append((x0, (base - max(heights, default=0)) // 2 + 1,
+                                x0 + len(heights) - 1, (base - 1) // 2 + 1))
 
     def cmd_hbar(self, cv, pos, opts):
         """A horizontal gradient bar: x1 x2 y ramp [glyph=..] [mirror=1]."""
