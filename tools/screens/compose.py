@@ -635,9 +635,11 @@ class Composer:
         The twin draws the same floor with lines: a line across is a row of
         "-" (in the top half of its text row) or "_" (in the bottom half),
         the horizon a row of "=", and a ray a ":" where it runs straight
-        down a row (a "|" would start a pipe colour code), a "/" or "\\" where it steps a column, and a "/" or
-        "\\" with a run of "_" along the row's foot where it steps more, so
-        each ray stays one unbroken line."""
+        down a row (a "|" would start a pipe colour code), a "/" or "\\"
+        where it steps a column, and a "/" or "\\" with a run of "_" along
+        the row's foot where it steps more, so each ray stays one unbroken
+        line.  Near the vanishing point, where those runs would reach the
+        next ray, a ray is one "/" or "\\" a row."""
         x1, x2, top, bottom, vx = map(int, pos[:5])
         cols = [int(c) for c in pos[5].split(",")]
         lines = [int(o) for o in opts["lines"].split(",")]
@@ -678,20 +680,21 @@ class Composer:
                      horizon_colour if o == 0 else colour(py))
 
         def crossing(line, ray):
-            # a ray crossing a line: a plus where a straight ray crosses a
-            # line through the middle of the row, else the ray
+            # where a ray crosses a line: a plus for a straight ray through
+            # a line in the middle of the row, the line for the horizon and
+            # for a ray's foot along it, else the ray
             if line == "-" and ray == ":":
                 return "+"
             if line == "=" or ray in "_-" and line in "-_":
                 return line
             return ray
 
+        # where the rays lie closer than gap columns the runs would run
+        # together: each ray is one pixel a row there, a dotted line
+        close = top + max(1, int(-(-gap * (depth + 1) // spread)))
+        start = top + 1
         for j in range(-rays, rays + 1):
             slope = j * spread / (depth + 1)        # columns per pixel row
-            # where the rays lie closer than gap columns the runs would run
-            # together: each ray is one pixel a row there, a dotted line
-            close = top + max(1, int(-(-gap * (depth + 1) // spread)))
-            start = top + 1
             for py in range(start, bottom + 1):
                 # the pixel row spans py..py+1: the columns whose middles
                 # the ray passes over in it
@@ -722,20 +725,11 @@ class Composer:
                     twin(round((ea + eb) / 2), y, ":" if j == 0 else step, fg, crossing)
                 elif a == b:
                     twin(a, y, ":", fg, crossing)
-                elif abs(b - a) <= 9:
+                else:
                     # a step down and along: the slant, then a foot of "_"
                     twin(a, y, step, fg, crossing)
                     for x in range(min(a, b) + 1, max(a, b)):
                         twin(x, y, "_", fg, crossing)
-                else:
-                    # a shallow ray: down the row from its top to its foot
-                    n = abs(b - a)
-                    d = 1 if b > a else -1
-                    for k in range(n):
-                        t = (k + 0.5) / n
-                        ch = ("`" if d > 0 else "'") if t < 0.3 else \
-                            "-" if t < 0.6 else "." if t < 0.85 else "_"
-                        twin(a + d * k, y, ch, fg, crossing)
         for (x, y), (ch, fg) in asc.items():
             c = cv.cell(x, y)
             if c is not None:
