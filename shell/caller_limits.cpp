@@ -32,15 +32,20 @@ std::string Minutes(double seconds) {
 
 }  // namespace
 
+bool TCallerLimits::NoticeStillShows() const {
+  for (int x = notice_left_; x <= notice_right_; ++x) {
+    const TCharInfo& shown = notice_cells_[x - 1];
+    if (CellChar(x, kNoticeRow) != shown.Ch || CellAttr(x, kNoticeRow) != shown.Attr) return false;
+  }
+  return true;
+}
+
 void TCallerLimits::HideNotice() {
   if (!notice_shown_) return;
   notice_shown_ = false;
   // Only cells that still show the notice are put back: the screen may have
   // been drawn anew since.
-  for (int x = notice_left_; x <= notice_right_; ++x) {
-    const TCharInfo& shown = notice_cells_[x - 1];
-    if (CellChar(x, kNoticeRow) != shown.Ch || CellAttr(x, kNoticeRow) != shown.Attr) return;
-  }
+  if (!NoticeStillShows()) return;
   TConsoleImageRec& row = notice_row_;
   row.Cells.Rows[0] = TConsoleLineRec{};
   for (int x = notice_left_; x <= notice_right_; ++x) row.Cells.Rows[0].Cells[x - notice_left_] = under_notice_[x - 1];
@@ -56,7 +61,13 @@ void TCallerLimits::HideNotice() {
 
 void TCallerLimits::ShowNotice(const std::string& text) {
   HideNotice();
-  std::string line = "  " + text + "  ";
+  notice_text_ = text;
+  DrawNotice();
+  notice_until_ = Now() + kNoticeShownSeconds;
+}
+
+void TCallerLimits::DrawNotice() {
+  std::string line = "  " + notice_text_ + "  ";
   if (line.size() > 78) line.resize(78);
   const int left = 1 + (80 - static_cast<int>(line.size())) / 2;
   const int right = left + static_cast<int>(line.size()) - 1;
@@ -68,7 +79,6 @@ void TCallerLimits::ShowNotice(const std::string& text) {
   notice_left_ = left;
   notice_right_ = right;
   notice_shown_ = true;
-  notice_until_ = Now() + kNoticeShownSeconds;
 }
 
 void TCallerLimits::EndVisit(const std::string& why) {
@@ -102,7 +112,14 @@ void TCallerLimits::Check() {
     idle_noticed_ = true;
     ShowNotice("still there? press a key: the line closes in " + Minutes(IdleNoticeSeconds(idle_limit_)));
   }
-  if (notice_shown_ && now >= notice_until_) HideNotice();
+  if (notice_shown_ && now >= notice_until_) {
+    HideNotice();
+  } else if (notice_shown_ && !NoticeStillShows()) {
+    // A screen drawn since covered it (the reader may have moved on, or the
+    // page was still being drawn when it came): it goes up again over the new
+    // screen until its time is over.
+    DrawNotice();
+  }
 }
 
 double IdleNoticeSeconds(double idle_seconds) { return idle_seconds < 120 ? idle_seconds / 2 : 60; }

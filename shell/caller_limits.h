@@ -27,6 +27,8 @@ class TCallerLimits {
  private:
   void Check();
   void ShowNotice(const std::string& text);
+  void DrawNotice();
+  bool NoticeStillShows() const;
   void HideNotice();
   [[noreturn]] void EndVisit(const std::string& why);
 
@@ -42,6 +44,7 @@ class TCallerLimits {
 
   // The notice on screen: the cells it covers and what was there before.
   bool notice_shown_ = false;
+  std::string notice_text_;
   double notice_until_ = 0;
   int notice_left_ = 0;
   int notice_right_ = 0;

@@ -233,6 +233,21 @@ TEST_F(DoorTest, TimeLimitOfTheDropFileOrTheSysopEndsTheVisit) {
   ExpectNothingLeft();
 }
 
+TEST_F(DoorTest, ANoticeStaysUpOverTheNextScreen) {
+  // 18 seconds: the time notice comes at once and is shown for 15 of them.
+  TelnetCaller caller(Door(WriteDrop(Door32("reader", 30, 1)), {"--time", "0.3"}));
+  ASSERT_TRUE(AtMenu(caller)) << caller.ScreenText();
+  ASSERT_TRUE(caller.WaitForText("of your time left")) << caller.ScreenText();
+  // The catalogue's screen is drawn over the whole page, the notice's row too.
+  caller.Type(kDown);
+  caller.Enter();
+  ASSERT_TRUE(caller.WaitForText("da news")) << caller.ScreenText();
+  EXPECT_TRUE(caller.WaitFor([&] { return caller.RowText(25).find("of your time left") != std::string::npos; }, 3000))
+      << caller.ScreenText();
+  caller.Type("x");
+  EXPECT_EQ(caller.WaitExit(), 0);
+}
+
 TEST_F(DoorTest, NoPlayerIsWrittenOrLoadedForCallers) {
   TelnetCaller caller(Door(WriteDrop(Door32("listener", 30, 1))));
   ASSERT_TRUE(AtMenu(caller)) << caller.ScreenText();
