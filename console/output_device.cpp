@@ -666,10 +666,7 @@ void TOutputLinux::DumpMirror() {
     mirror_ino_ = made.st_ino;
     return;
   }
-  // Taken away again only while the name still holds the file made here.
-  struct stat left {};
-  if (known && lstat(part.c_str(), &left) == 0 && left.st_dev == made.st_dev && left.st_ino == made.st_ino)
-    unlink(part.c_str());
+  if (known) RemoveIfStillMade(part, made);
 }
 
 void TOutputLinux::SetCursorVisible(bool visible) {

@@ -71,6 +71,12 @@ TWholeFile ReadWholeFile(const std::string& path, std::size_t limit, std::string
   return TWholeFile::Read;
 }
 
+void RemoveIfStillMade(const std::string& path, const struct stat& made) {
+  struct stat there {};
+  if (lstat(path.c_str(), &there) == 0 && there.st_dev == made.st_dev && there.st_ino == made.st_ino)
+    unlink(path.c_str());
+}
+
 void SleepMilliseconds(unsigned milliseconds) {
   timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

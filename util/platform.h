@@ -2,6 +2,8 @@
 // a buffer, reading a whole file, sleeping and reading the clock.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,6 +18,11 @@ bool WriteAll(int fd, std::string_view bytes);
 // simply takes nothing, and a socket whose peer takes nothing more refuses at
 // once instead of blocking.
 void WriteAllSignalSafe(int fd, const char* bytes, std::size_t count);
+
+// Removes `path` only while the name still holds the file that `made` (from
+// fstat of the descriptor that created it) describes, by device and inode: a
+// file put under that name since is left alone.
+void RemoveIfStillMade(const std::string& path, const struct stat& made);
 
 enum class TWholeFile { Read, CannotOpen, NotRegular, CannotRead };
 

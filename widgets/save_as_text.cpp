@@ -161,9 +161,7 @@ bool SaveAsText(std::string_view source_path, std::string_view target_path, int&
   close(in);
   // A copy that could not be written whole is not left behind as if it were the
   // article; only the file made here goes, never one that took its name since.
-  struct stat there {};
-  if (!ok && known && lstat(target.c_str(), &there) == 0 && there.st_dev == made.st_dev && there.st_ino == made.st_ino)
-    unlink(target.c_str());
+  if (!ok && known) RemoveIfStillMade(target, made);
   if (ok) error = 0;
   return ok;
 }
